@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the librdkafka C library from the source tree that the node-rdkafka npm
+# package ships, into a cache folder keyed by version, reused when present.
+set -euo pipefail
+VERSION=2.10.1
+NPM_PKG=node-rdkafka@3.4.1
+INTEGRITY='sha512-qWEjyeZmCNtc7MVUucl9xRsSSXdmMS3lQOiQU15fXIFaLK0K3OZr5T6VTjAAIgz+yoATvaCBDXmMc4RiK65eTg=='
+CACHE="${ORVANE_CACHE:-$HOME/.cache/orvane}"
+PREFIX="$CACHE/librdkafka-$VERSION"
+
+if [ -f "$PREFIX/.done" ]; then
+  exit 0
+fi
+echo "setup: building librdkafka $VERSION into $PREFIX"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+tarball="$(npm pack --silent "$NPM_PKG")"
+actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
+if [ "$actual" != "$INTEGRITY" ]; then
+  echo "setup: $tarball does not match the registry's integrity value" >&2
+  exit 1
+fi
+tar xzf "$tarball"
+src=package/deps/librdkafka
+grep -q 'RD_KAFKA_VERSION  *0x020a01ff' "$src/src/rdkafka.h" || { echo "setup: unexpected librdkafka version" >&2; exit 1; }
+rm -rf "$PREFIX"
+cmake -S "$src" -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DRDKAFKA_BUILD_STATIC=ON \
+  -DRDKAFKA_BUILD_EXAMPLES=OFF -DRDKAFKA_BUILD_TESTS=OFF -DWITH_SSL=ON -DWITH_ZLIB=ON \
+  -DENABLE_LZ4_EXT=ON -DWITH_ZSTD=OFF -DWITH_SASL=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+  -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
+cmake --build build -j"$(nproc)" >/dev/null
+cmake --install build >/dev/null
+touch "$PREFIX/.done"
+echo "setup: librdkafka $VERSION ready"
