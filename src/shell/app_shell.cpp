@@ -1,0 +1,308 @@
+#include "shell/app_shell.h"
+
+#include <fmt/format.h>
+
+#include "app/dispatcher.h"
+#include "shell/bridge_script.h"
+
+namespace orvane::shell {
+
+void run_on_main(std::function<void()> fn) {
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+struct ShellCallbacks {
+  static void scheme(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<AppShell*>(self)->serve(request);
+  }
+
+  static void message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+    auto* shell = static_cast<AppShell*>(self);
+    // Only the page we serve may call in.
+    const gchar* uri = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
+    if (!uri || !g_str_has_prefix(uri, "orvane://")) return;
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    std::string s = text ? text : "";
+    g_free(text);
+    shell->on_message(s);
+  }
+
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto* req = webkit_navigation_action_get_request(action);
+    const gchar* uri = webkit_uri_request_get_uri(req);
+    // The window shows our page only; nothing else may replace it.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && g_str_has_prefix(uri, "orvane://"))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static gboolean permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    // Desktop notifications for alerts are the one permission the page gets.
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) webkit_permission_request_allow(request);
+    else webkit_permission_request_deny(request);
+    return TRUE;
+  }
+
+  static gboolean edge_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
+    if (event->button != 1) return FALSE;
+    int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
+    const int grip = 8;
+    bool left = event->x < grip, right = event->x > w - grip, top = event->y < grip, bottom = event->y > h - grip;
+    GdkWindowEdge edge;
+    if (top && left) edge = GDK_WINDOW_EDGE_NORTH_WEST;
+    else if (top && right) edge = GDK_WINDOW_EDGE_NORTH_EAST;
+    else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+    else if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+    else if (top) edge = GDK_WINDOW_EDGE_NORTH;
+    else if (bottom) edge = GDK_WINDOW_EDGE_SOUTH;
+    else if (left) edge = GDK_WINDOW_EDGE_WEST;
+    else if (right) edge = GDK_WINDOW_EDGE_EAST;
+    else return FALSE;
+    gtk_window_begin_resize_drag(GTK_WINDOW(gtk_widget_get_toplevel(widget)), edge, 1,
+                                 static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+    return TRUE;
+  }
+
+  static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<AppShell*>(self)->view_;
+  }
+
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* shell = static_cast<AppShell*>(self);
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell->ctx_.identity.productName.c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), self);
+  }
+};
+
+AppShell::AppShell(AppContext context, CommandEnv env, ShellOptions options)
+    : ctx_(std::move(context)),
+      env_(env),
+      options_(options),
+      updater_(ctx_.update.endpoint, ctx_.update.publicKey) {
+  env_.app = this;
+}
+
+AppShell::~AppShell() { alive_->store(false); }
+
+bool AppShell::build(std::string* error) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    if (error) *error = "cannot open the display";
+    return false;
+  }
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), "orvane", "webview", nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "orvane", "webview", nullptr);
+  // Fixed folders keep the page's local storage across restarts.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
+                                                                   "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(web_context_, "orvane", ShellCallbacks::scheme, this, nullptr);
+  auto* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "orvane");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "orvane");
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(ShellCallbacks::automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::orvane", G_CALLBACK(ShellCallbacks::message), this);
+  webkit_user_content_manager_register_script_message_handler(content, "orvane");
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                       content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                       nullptr));
+  g_object_unref(content);
+  auto* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, options_.automation ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(ShellCallbacks::decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(ShellCallbacks::permission), this);
+
+  const auto& w = ctx_.window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window_), w.decorations ? TRUE : FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+  GdkGeometry geometry{};
+  geometry.min_width = w.minWidth;
+  geometry.min_height = w.minHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  if (w.centered) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  gtk_widget_set_name(window_, w.label.c_str());
+
+  // A thin frame around the view keeps the window resizable without decorations.
+  GtkWidget* frame = gtk_event_box_new();
+  gtk_container_set_border_width(GTK_CONTAINER(frame), 3);
+  gtk_widget_add_events(frame, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(frame, "button-press-event", G_CALLBACK(ShellCallbacks::edge_press), nullptr);
+  gtk_container_add(GTK_CONTAINER(frame), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), frame);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<AppShell*>(self)->view_ = nullptr;
+                     gtk_main_quit();
+                   }),
+                   this);
+
+  webkit_web_view_load_uri(view_, w.url.c_str());
+  gtk_widget_show_all(window_);
+  return true;
+}
+
+int AppShell::run() {
+  gtk_main();
+  return 0;
+}
+
+void AppShell::serve(WebKitURISchemeRequest* request) {
+  const gchar* path = webkit_uri_scheme_request_get_path(request);
+  const Asset& asset = ctx_.assets.lookup(path ? path : "/");
+  GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
+  webkit_uri_scheme_response_set_content_type(response, asset.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void AppShell::call_page(const char* body, GVariant* args) {
+  if (!view_) {
+    g_variant_unref(g_variant_ref_sink(args));
+    return;
+  }
+  webkit_web_view_call_async_javascript_function(view_, body, -1, args, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void AppShell::answer(int64_t id, bool ok, const Json& value) {
+  std::string text = to_compact(value);
+  auto alive = alive_;
+  run_on_main([this, alive, id, ok, text = std::move(text)] {
+    if (!alive->load()) return;
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&b, "{sv}", "id", g_variant_new_int64(id));
+    g_variant_builder_add(&b, "{sv}", "ok", g_variant_new_boolean(ok));
+    g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
+    call_page("window.__orvaneBridge.reply(id, ok, text)", g_variant_builder_end(&b));
+  });
+}
+
+void AppShell::emit(std::string_view event, const Json& payload) {
+  std::string text = to_compact(payload);
+  auto alive = alive_;
+  run_on_main([this, alive, event = std::string(event), text = std::move(text)] {
+    if (!alive->load()) return;
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
+    call_page("window.__orvaneBridge.deliver(event, text)", g_variant_builder_end(&b));
+  });
+}
+
+void AppShell::window_op(const std::string& op) {
+  if (!window_) return;
+  auto* win = GTK_WINDOW(window_);
+  if (op == "minimize") {
+    gtk_window_iconify(win);
+  } else if (op == "toggleMaximize") {
+    if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win);
+    else gtk_window_maximize(win);
+  } else if (op == "close") {
+    gtk_widget_destroy(window_);
+    window_ = nullptr;
+  } else if (op == "startDragging") {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+  }
+}
+
+void AppShell::on_message(const std::string& text) {
+  auto parsed = parse_json_strict(text);
+  if (!parsed || !parsed->value.is_object()) return;
+  const Json& msg = parsed->value;
+  auto id_it = msg.find("id");
+  auto kind_it = msg.find("kind");
+  auto name_it = msg.find("name");
+  if (id_it == msg.end() || !id_it->is_number_integer() || kind_it == msg.end() || !kind_it->is_string() ||
+      name_it == msg.end() || !name_it->is_string())
+    return;
+  int64_t id = id_it->get<int64_t>();
+  std::string kind = kind_it->get<std::string>();
+  std::string name = name_it->get<std::string>();
+  Json args = msg.contains("args") ? msg["args"] : Json::object();
+
+  if (kind == "invoke") {
+    auto alive = alive_;
+    bool handled = is_command_name(name) &&
+                   dispatch_command(env_, name, std::move(args), [this, alive, id](Answer a) {
+                     if (alive->load()) answer(id, a.ok, a.value);
+                   });
+    if (!handled) answer(id, false, Json(fmt::format("Command {} not found", name)));
+    return;
+  }
+  if (!ctx_.permissions.allows(kind, name)) {
+    answer(id, false, Json(fmt::format("{}.{} not allowed", kind, name)));
+    return;
+  }
+  if (kind == "window") {
+    window_op(name);
+    answer(id, true, Json());
+    return;
+  }
+  if (kind == "dialog" && name == "save") {
+    std::string default_path;
+    std::vector<SaveFilter> filters;
+    if (args.is_object()) {
+      if (auto it = args.find("defaultPath"); it != args.end() && it->is_string()) default_path = it->get<std::string>();
+      if (auto it = args.find("filters"); it != args.end() && it->is_array())
+        for (auto& f : *it) {
+          if (!f.is_object()) continue;
+          SaveFilter sf;
+          if (auto n = f.find("name"); n != f.end() && n->is_string()) sf.name = n->get<std::string>();
+          if (auto e = f.find("extensions"); e != f.end() && e->is_array())
+            for (auto& x : *e)
+              if (x.is_string()) sf.extensions.push_back(x.get<std::string>());
+          filters.push_back(std::move(sf));
+        }
+    }
+    dialogs_.save(window_ ? GTK_WINDOW(window_) : nullptr, default_path, filters,
+                  [this, id](std::optional<std::string> path) { answer(id, true, path ? Json(*path) : Json()); });
+  }
+}
+
+}  // namespace orvane::shell
