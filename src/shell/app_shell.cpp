@@ -23,7 +23,8 @@ struct ShellCallbacks {
     static_cast<AppShell*>(self)->serve(request);
   }
 
-  static void message(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+  static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     auto* shell = static_cast<AppShell*>(self);
     // Only the page we serve may call in.
     const gchar* uri = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
@@ -186,6 +187,7 @@ void AppShell::serve(WebKitURISchemeRequest* request) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
   webkit_uri_scheme_response_set_content_type(response, asset.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", asset.contentType.c_str());
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -199,7 +201,13 @@ void AppShell::call_page(const char* body, GVariant* args) {
     g_variant_unref(g_variant_ref_sink(args));
     return;
   }
-  webkit_web_view_call_async_javascript_function(view_, body, -1, args, nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view_, body, -1, args, nullptr, nullptr, nullptr, +[](GObject* o, GAsyncResult* r, gpointer) {
+        // The page may be reloading; an undelivered answer or event is dropped.
+        GError* e = nullptr;
+        auto* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(o), r, &e);
+        if (e) g_error_free(e);
+        if (v) g_object_unref(v);
+      }, nullptr);
 }
 
 void AppShell::answer(int64_t id, bool ok, const Json& value) {
@@ -210,9 +218,9 @@ void AppShell::answer(int64_t id, bool ok, const Json& value) {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&b, "{sv}", "id", g_variant_new_int64(id));
-    g_variant_builder_add(&b, "{sv}", "ok", g_variant_new_boolean(ok));
+    g_variant_builder_add(&b, "{sv}", "ok", g_variant_new_int32(ok ? 1 : 0));  // booleans do not cross
     g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
-    call_page("window.__orvaneBridge.reply(id, ok, text)", g_variant_builder_end(&b));
+    call_page("window.__orvaneBridge.reply(id, ok === 1, text)", g_variant_builder_end(&b));
   });
 }
 

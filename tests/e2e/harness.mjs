@@ -1,0 +1,185 @@
+// Drives the real desktop binary under Xvfb through WebKitWebDriver, speaking
+// the W3C WebDriver protocol directly.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+const root = resolve(import.meta.dirname, "../..");
+export const binary = process.env.ORVANE_BINARY ?? join(root, "build/orvane");
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+    srv.on("error", rej);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let xvfb = null;
+export async function ensureDisplay() {
+  if (process.env.DISPLAY) return;
+  const display = `:${90 + Math.floor(Math.random() * 400)}`;
+  xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  process.env.DISPLAY = display;
+  await sleep(500);
+}
+export function stopDisplay() {
+  if (xvfb) xvfb.kill();
+  xvfb = null;
+}
+
+// A profile: the config, data and cache folders the program sees.
+export function newProfile() {
+  const dir = mkdtempSync(join(tmpdir(), "orvane-e2e-"));
+  return {
+    dir,
+    env: {
+      XDG_CONFIG_HOME: join(dir, "config"),
+      XDG_DATA_HOME: join(dir, "data"),
+      XDG_CACHE_HOME: join(dir, "cache"),
+    },
+    remove() {
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+export class Driver {
+  constructor(proc, base) {
+    this.proc = proc;
+    this.base = base;
+    this.session = null;
+  }
+
+  static async start(profile) {
+    await ensureDisplay();
+    const port = await freePort();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: { ...process.env, ...profile.env },
+      stdio: ["ignore", "ignore", process.env.ORVANE_E2E_VERBOSE ? "inherit" : "ignore"],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; i < 100; i++) {
+      try {
+        const r = await fetch(`${base}/status`);
+        if (r.ok) return new Driver(proc, base);
+      } catch {}
+      await sleep(100);
+    }
+    proc.kill();
+    throw new Error("WebKitWebDriver did not start");
+  }
+
+  async request(method, path, body) {
+    const r = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json().catch(() => ({}));
+    if (!r.ok) {
+      const err = new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+      err.webdriver = json.value?.error;
+      throw err;
+    }
+    return json.value;
+  }
+
+  // Starts the program and waits for its page.
+  async open() {
+    const value = await this.request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "orvane",
+          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+        },
+      },
+    });
+    this.session = value.sessionId;
+    await this.waitFor(() => this.execute("return document.readyState === 'complete' && !!window.orvane"), 20000);
+  }
+
+  // Ends the program; the window closing under the driver is expected.
+  async close() {
+    if (!this.session) return;
+    try {
+      await this.request("DELETE", `/session/${this.session}`);
+    } catch {}
+    this.session = null;
+  }
+
+  async quit() {
+    await this.close();
+    this.proc.kill();
+  }
+
+  s(path) {
+    return `/session/${this.session}${path}`;
+  }
+
+  execute(script, ...args) {
+    return this.request("POST", this.s("/execute/sync"), { script, args });
+  }
+
+  // Runs `window.orvane.invoke` and reports how the promise settled.
+  async invoke(name, args) {
+    return this.request("POST", this.s("/execute/async"), {
+      script: `const done = arguments[arguments.length - 1];
+        window.orvane.invoke(arguments[0], arguments[1]).then(
+          (value) => done({ ok: true, value }),
+          (error) => done({ ok: false, error: error instanceof Error ? { scriptError: String(error.message) } : error }));`,
+      args: [name, args],
+    });
+  }
+
+  async executeAsync(script, ...args) {
+    return this.request("POST", this.s("/execute/async"), { script, args });
+  }
+
+  async setTimeouts(ms) {
+    await this.request("POST", this.s("/timeouts"), { script: ms });
+  }
+
+  async find(css) {
+    const v = await this.request("POST", this.s("/element"), { using: "css selector", value: css });
+    return Object.values(v)[0];
+  }
+
+  async click(el) {
+    await this.request("POST", this.s(`/element/${el}/click`), {});
+  }
+
+  async text(el) {
+    return this.request("GET", this.s(`/element/${el}/text`));
+  }
+
+  async title() {
+    return this.request("GET", this.s("/title"));
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.request("GET", this.s("/screenshot")), "base64");
+  }
+
+  async waitFor(fn, timeout = 10000) {
+    const end = Date.now() + timeout;
+    let last;
+    while (Date.now() < end) {
+      try {
+        const v = await fn();
+        if (v) return v;
+      } catch (e) {
+        last = e;
+      }
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting${last ? `: ${last.message}` : ""}`);
+  }
+}

@@ -1,0 +1,85 @@
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { Driver, newProfile, stopDisplay } from "./harness.mjs";
+
+describe("the window and the bridge", () => {
+  let profile;
+  let driver;
+
+  before(async () => {
+    profile = newProfile();
+    driver = await Driver.start(profile);
+    await driver.open();
+    await driver.setTimeouts(30000);
+  });
+
+  after(async () => {
+    await driver?.quit();
+    profile?.remove();
+    stopDisplay();
+  });
+
+  it("shows the page with its title bar", async () => {
+    assert.equal(await driver.title(), "Orvane");
+    const root = await driver.execute("return document.getElementById('root').children.length");
+    assert.ok(root > 0);
+    const html = await driver.execute("return document.documentElement.className");
+    assert.match(html, /dark/);
+  });
+
+  it("serves the page for any path that is no asset", async () => {
+    const r = await driver.executeAsync(
+      "const done = arguments[0]; fetch('/no/such/file').then(async (r) => done({ type: r.headers.get('content-type'), body: await r.text() }), (e) => done({ error: String(e) }));",
+    );
+    assert.equal(r.type, "text/html");
+    assert.match(r.body, /<div id="root"><\/div>/);
+  });
+
+  it("answers kafka_list_clusters with an empty list on a fresh profile", async () => {
+    const r = await driver.invoke("kafka_list_clusters", {});
+    assert.ok(r.ok, JSON.stringify(r));
+    assert.deepEqual(r.value, { clusters: [] });
+  });
+
+  it("rejects an unknown command name", async () => {
+    const r = await driver.invoke("kafka_no_such_command", {});
+    assert.equal(r.ok, false);
+    assert.equal(typeof r.error, "string");
+    assert.match(r.error, /kafka_no_such_command/);
+  });
+
+  it("rejects a refused argument with the shell's text and runs no body", async () => {
+    const logs = await driver.executeAsync(`const done = arguments[0];
+      const seen = [];
+      window.orvane.listen("kafka-backend-log", (p) => seen.push(p)).then(async (unlisten) => {
+        const r = await window.orvane.invoke("kafka_save_cluster", { bootstrapServers: [] }).then(
+          (v) => ({ ok: true, v }), (e) => ({ ok: false, e }));
+        await new Promise((res) => setTimeout(res, 300));
+        unlisten();
+        done({ r, seen });
+      });`);
+    assert.equal(logs.r.ok, false);
+    assert.equal(typeof logs.r.e, "string");
+    assert.match(logs.r.e, /`name`/);
+    assert.deepEqual(logs.seen, []);
+  });
+
+  it("stops delivering events after unlisten", async () => {
+    const r = await driver.executeAsync(`const done = arguments[0];
+      const a = [], b = [];
+      Promise.all([
+        window.orvane.listen("kafka-backend-log", (p) => a.push(p.message)),
+        window.orvane.listen("kafka-backend-log", (p) => b.push(p.message)),
+      ]).then(async ([unA]) => {
+        await window.orvane.invoke("kafka_list_clusters", {});
+        await new Promise((res) => setTimeout(res, 200));
+        unA();
+        await window.orvane.invoke("kafka_list_clusters", {});
+        await new Promise((res) => setTimeout(res, 200));
+        done({ a, b });
+      });`);
+    assert.deepEqual(r.a, ["list_clusters completed"]);
+    assert.deepEqual(r.b, ["list_clusters completed", "list_clusters completed"]);
+  });
+});
