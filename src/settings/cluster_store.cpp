@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -44,6 +42,8 @@ std::optional<fs::path> config_dir() {
   return std::nullopt;
 }
 
+std::string errno_text() { return std::strerror(errno); }
+
 Result<KafkaSettings> load_settings_inner() {
   auto path = get_settings_path();
   if (!path) return fail(std::move(path).error());
@@ -53,19 +53,27 @@ Result<KafkaSettings> load_settings_inner() {
   // error, so a later write can never replace a real file with an empty list.
   if (!ec && !exists) return KafkaSettings{};
   if (ec) return fail(fmt::format("Failed to read settings: {}", ec.message()));
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return fail(fmt::format("Failed to read settings: {}", std::strerror(errno)));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return fail(fmt::format("Failed to read settings: {}", std::strerror(errno)));
-  std::string text = ss.str();
+  std::string text;
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(fmt::format("Failed to read settings: {}", errno_text()));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string err = errno_text();
+      ::close(fd);
+      return fail(fmt::format("Failed to read settings: {}", err));
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
   if (!is_valid_utf8(text)) return fail(std::string("Failed to read settings: stream did not contain valid UTF-8"));
   auto settings = parse_settings(text);
   if (!settings) return fail(fmt::format("Failed to parse settings: {}", settings.error()));
   return settings;
 }
-
-std::string errno_text() { return std::strerror(errno); }
 
 // Writes the whole file through a temporary file in the same folder, flushed
 // to disk and renamed over the store, so a crash never leaves half a file.
