@@ -7,8 +7,11 @@ NPM_PKG=node-rdkafka@3.4.1
 INTEGRITY='sha512-qWEjyeZmCNtc7MVUucl9xRsSSXdmMS3lQOiQU15fXIFaLK0K3OZr5T6VTjAAIgz+yoATvaCBDXmMc4RiK65eTg=='
 CACHE="${ORVANE_CACHE:-$HOME/.cache/orvane}"
 PREFIX="$CACHE/librdkafka-$VERSION"
+# On Linux, CMake's WITH_SASL also forces Cyrus SASL; SCRAM and OAUTHBEARER need only
+# OpenSSL, so they are asked for directly. The stamp makes older builds rebuild.
+OPTIONS="-DWITH_SSL=ON -DWITH_ZLIB=ON -DENABLE_LZ4_EXT=ON -DWITH_ZSTD=OFF -DWITH_SASL=OFF -DWITH_SASL_SCRAM=ON -DWITH_SASL_OAUTHBEARER=ON"
 
-if [ -f "$PREFIX/.done" ]; then
+if [ -f "$PREFIX/.done" ] && [ "$(cat "$PREFIX/.done")" = "$OPTIONS" ]; then
   exit 0
 fi
 echo "setup: building librdkafka $VERSION into $PREFIX"
@@ -24,12 +27,19 @@ fi
 tar xzf "$tarball"
 src=package/deps/librdkafka
 grep -q 'RD_KAFKA_VERSION  *0x020a01ff' "$src/src/rdkafka.h" || { echo "setup: unexpected librdkafka version" >&2; exit 1; }
-rm -rf "$PREFIX"
+# shellcheck disable=SC2086
 cmake -S "$src" -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DRDKAFKA_BUILD_STATIC=ON \
-  -DRDKAFKA_BUILD_EXAMPLES=OFF -DRDKAFKA_BUILD_TESTS=OFF -DWITH_SSL=ON -DWITH_ZLIB=ON \
-  -DENABLE_LZ4_EXT=ON -DWITH_ZSTD=OFF -DWITH_SASL=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-  -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
+  -DRDKAFKA_BUILD_EXAMPLES=OFF -DRDKAFKA_BUILD_TESTS=OFF $OPTIONS \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_INSTALL_PREFIX="$PREFIX" >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
-cmake --install build >/dev/null
-touch "$PREFIX/.done"
+# Installed beside the old build and swapped in, so the old one stays usable meanwhile.
+mkdir -p "$CACHE"
+staging="$(mktemp -d "$CACHE/.librdkafka-$VERSION.XXXXXX")"
+trap 'rm -rf "$work" "$staging"' EXIT
+chmod 755 "$staging"
+cmake --install build --prefix "$staging" >/dev/null
+grep -q "SASL_SCRAM" "$staging/lib/librdkafka.a" || { echo "setup: librdkafka built without SCRAM" >&2; exit 1; }
+echo "$OPTIONS" >"$staging/.done"
+rm -rf "$PREFIX"
+mv "$staging" "$PREFIX"
 echo "setup: librdkafka $VERSION ready"
