@@ -168,10 +168,16 @@ export const useAlertStore = create<AlertState>()((set, get) => {
   const keyOf = (kind: ListKind, clusterId: string) =>
     kind === "triggeredAlerts" ? triggeredAlertsKey(clusterId) : alertDefinitionsKey(clusterId);
 
-  const read = <K extends ListKind>(kind: K, clusterId: string): AlertState[K] extends Map<string, infer L> ? L : never =>
-    (kind === "triggeredAlerts"
+  const read = (kind: ListKind, clusterId: string): unknown[] =>
+    kind === "triggeredAlerts"
       ? readList(triggeredAlertsKey(clusterId), isTriggeredAlert)
-      : readList(alertDefinitionsKey(clusterId), isAlertDefinition)) as never;
+      : readList(alertDefinitionsKey(clusterId), isAlertDefinition);
+
+  const withList = (kind: ListKind, clusterId: string, list: unknown[]) => {
+    const map = new Map(get()[kind] as Map<string, unknown[]>);
+    map.set(clusterId, list);
+    set({ [kind]: map });
+  };
 
   /** The cluster's list of one kind, loaded from storage first when it is not in memory. */
   function listOf(kind: "triggeredAlerts", clusterId: string): TriggeredAlert[];
@@ -180,20 +186,14 @@ export const useAlertStore = create<AlertState>()((set, get) => {
     const current = get()[kind].get(clusterId);
     if (current) return current;
     const loaded = read(kind, clusterId);
-    const map = new Map(get()[kind] as Map<string, unknown[]>);
-    map.set(clusterId, loaded);
-    set({ [kind]: map } as Partial<AlertState>);
+    withList(kind, clusterId, loaded);
     return loaded;
   }
 
   /** Writes one list and, only when storage took it, puts it into the state. */
-  function commit(kind: "triggeredAlerts", clusterId: string, list: TriggeredAlert[]): boolean;
-  function commit(kind: "alertDefinitions", clusterId: string, list: AlertDefinition[]): boolean;
   function commit(kind: ListKind, clusterId: string, list: unknown[]): boolean {
     if (!writeList(keyOf(kind, clusterId), list)) return false;
-    const map = new Map(get()[kind] as Map<string, unknown[]>);
-    map.set(clusterId, list);
-    set({ [kind]: map } as Partial<AlertState>);
+    withList(kind, clusterId, list);
     return true;
   }
 
@@ -222,8 +222,11 @@ export const useAlertStore = create<AlertState>()((set, get) => {
     loadAlerts(clusterId) {
       const s = get();
       const alerts = new Map(s.alerts).set(clusterId, readList(legacyAlertsKey(clusterId), isLegacyAlert));
-      const triggeredAlerts = new Map(s.triggeredAlerts).set(clusterId, read("triggeredAlerts", clusterId));
-      const alertDefinitions = new Map(s.alertDefinitions).set(clusterId, read("alertDefinitions", clusterId));
+      const triggeredAlerts = new Map(s.triggeredAlerts).set(clusterId, readList(triggeredAlertsKey(clusterId), isTriggeredAlert));
+      const alertDefinitions = new Map(s.alertDefinitions).set(
+        clusterId,
+        readList(alertDefinitionsKey(clusterId), isAlertDefinition),
+      );
       set({ alerts, triggeredAlerts, alertDefinitions });
     },
 

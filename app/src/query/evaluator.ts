@@ -81,10 +81,16 @@ function opensContainer(text: string): boolean {
   return false;
 }
 
+// The last text read by scanning. Scanning one path is cheaper than parsing the
+// whole text, but when a text is asked for a second path (an alert list, several
+// conditions) one parse serves all the paths that follow.
+let lastScanned: string | undefined;
+
 function walkJsonText(text: string, rest: readonly string[], checkedJson: boolean): FieldValue {
   // A document that is no object or list has no members: nothing to parse.
   if (!opensContainer(text)) return undefined;
-  if (checkedJson) {
+  if (checkedJson && text !== lastScanned && text !== lastText) {
+    lastScanned = text;
     const found = scanJsonPath(text, rest);
     if (found !== FALLBACK) return found;
   }

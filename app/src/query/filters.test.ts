@@ -27,6 +27,15 @@ describe("matchText", () => {
     ["anything", "(", "regex", false],
     ["(", "(", "regex", false],
     ["ǅ", "ǆ", "equals", true],
+    // Characters outside ASCII that lower-case into ASCII letters.
+    ["\u212Aelvin", "kelvin", "contains", true],
+    ["İstanbul", "istanbul", "contains", false],
+    ["İstanbul", "i̇stanbul", "contains", true],
+    ["xİy", "i", "contains", true],
+    ["ÄRGER", "ärger", "contains", true],
+    ["a.b(c)*", "B(C)*", "contains", true],
+    ["axbc", "a.b", "contains", false],
+    ["path\\to", "H\\T", "contains", true],
   ] as const)("%j against %j (%s) is %s", (text, pattern, op, expected) => {
     expect(matchText(text, pattern, op)).toBe(expected);
   });
@@ -49,6 +58,16 @@ describe("matchText", () => {
       globalThis.RegExp = Real;
     }
     expect(compiled).toEqual(["line \\d{2}$", "[unclosed"]);
+  });
+
+  it("knows every character outside ASCII whose lower case holds ASCII", () => {
+    // The fast "contains" relies on this list; a change of Unicode tables would show here.
+    const found: number[] = [];
+    for (let c = 0x80; c <= 0x10ffff; c++) {
+      if (c >= 0xd800 && c <= 0xdfff) continue;
+      if (/[\x00-\x7f]/.test(String.fromCodePoint(c).toLowerCase())) found.push(c);
+    }
+    expect(found).toEqual([0x130, 0x212a]);
   });
 
   it("gives the same answer on every call with one compiled pattern", () => {

@@ -33,8 +33,33 @@ export function matchText(text: string, pattern: string, operator?: TextMatchOpe
       return re !== null && re.test(text);
     }
     default:
-      return text.toLowerCase().includes(pattern.toLowerCase());
+      return containsIgnoringCase(text, pattern);
   }
+}
+
+// Lower-casing every message text costs more than the rest of a text filter pass.
+// For an ASCII pattern a case-insensitive expression gives the same answer
+// without copying the text: it matches only ASCII characters equal to the
+// pattern's up to ASCII case, so its match is a match of the lower-cased texts.
+// When it finds nothing, lower-casing can still produce the pattern only through
+// the two characters outside ASCII whose lower case holds ASCII letters: U+0130
+// (to "i" and a combining dot) and the Kelvin sign U+212A (to "k").
+const NON_ASCII = /[^\x00-\x7f]/;
+const CONTAINS_CACHE_LIMIT = 500;
+const containsCache = new Map<string, RegExp | null>();
+
+function containsIgnoringCase(text: string, pattern: string): boolean {
+  let re = containsCache.get(pattern);
+  if (re === undefined) {
+    re = NON_ASCII.test(pattern) ? null : new RegExp(pattern.replace(/[\\^$.*+?()[\]{}|/-]/g, "\\$&"), "i");
+    if (containsCache.size >= CONTAINS_CACHE_LIMIT) containsCache.clear();
+    containsCache.set(pattern, re);
+  }
+  if (re !== null) {
+    if (re.test(text)) return true;
+    if (text.indexOf("\u0130") < 0 && text.indexOf("\u212a") < 0) return false;
+  }
+  return text.toLowerCase().includes(pattern.toLowerCase());
 }
 
 const PATH = "[A-Za-z0-9_.\\[\\]]+";

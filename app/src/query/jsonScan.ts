@@ -88,11 +88,15 @@ function afterItem(s: string, i: number, close: number): number {
 /**
  * `i` is at "{": the start of the value of member `name` (the last one, as a
  * JSON reader keeps it), -2 when the object has no such member, -1 to fall back.
+ * `lastBackslash` is the position of the text's last backslash (-1 for none).
  */
-function findMember(s: string, i: number, name: string): number {
-  const needle = JSON.stringify(name);
-  // A member is written either as the plain needle or with escapes.
-  if (s.indexOf(needle, i) < 0 && s.indexOf("\\", i) < 0) return -2;
+function findMember(s: string, i: number, name: string, lastBackslash: number): number {
+  // Any member of that name is written either with escapes or with the name's
+  // characters as they stand. The bare name is looked for rather than the quoted
+  // one: searching for a pattern that begins or ends with a quote is slow in JSON
+  // text, where quotes are everywhere.
+  const needle = PLAIN_NAME.test(name) ? name : JSON.stringify(name).slice(1, -1);
+  if (lastBackslash < i && s.indexOf(needle, i) < 0) return -2;
   i = skipWs(s, i + 1);
   if (s.charCodeAt(i) === RBRACE) return -2;
   let found = -2;
@@ -100,21 +104,28 @@ function findMember(s: string, i: number, name: string): number {
     if (s.charCodeAt(i) !== QUOTE) return -1;
     const keyEnd = skipString(s, i);
     if (keyEnd < 0) return -1;
-    let key = s.slice(i + 1, keyEnd - 1);
-    if (key.indexOf("\\") >= 0) {
+    let matches: boolean;
+    let escaped = false;
+    if (lastBackslash > i) {
+      const b = s.indexOf("\\", i + 1);
+      escaped = b >= 0 && b < keyEnd - 1;
+    }
+    if (escaped) {
       try {
-        key = JSON.parse(s.slice(i, keyEnd)) as string;
+        matches = JSON.parse(s.slice(i, keyEnd)) === name;
       } catch {
         return -1;
       }
+    } else {
+      matches = keyEnd - i - 2 === name.length && s.startsWith(name, i + 1);
     }
     i = skipWs(s, keyEnd);
     if (s.charCodeAt(i) !== COLON) return -1;
     i = skipWs(s, i + 1);
-    if (key === name) {
+    if (matches) {
       found = i;
       // No later spelling of this key anywhere in the text: this member is the last.
-      if (s.indexOf(needle, keyEnd) < 0 && s.indexOf("\\", keyEnd) < 0) return found;
+      if (lastBackslash < keyEnd && s.indexOf(needle, keyEnd) < 0) return found;
     }
     const end = skipValue(s, i);
     if (end < 0) return -1;
@@ -139,6 +150,8 @@ function findElement(s: string, i: number, index: number): number {
 }
 
 const INDEX_SEGMENT = /^\[(.*)\]$/;
+// Names that JSON writes without escapes.
+const PLAIN_NAME = /^[^"\\\u0000-\u001f\ud800-\udfff]*$/;
 const DIGITS = /^\d+$/;
 const CANONICAL_INDEX = /^(?:0|[1-9]\d*)$/;
 
@@ -151,7 +164,7 @@ export function indexOfSegment(segment: string, onList: boolean): number | undef
 }
 
 export function isIndexSegment(segment: string): boolean {
-  return INDEX_SEGMENT.test(segment);
+  return segment.charCodeAt(0) === LBRACKET && segment.charCodeAt(segment.length - 1) === RBRACKET && segment.length >= 2;
 }
 
 /**
@@ -159,6 +172,8 @@ export function isIndexSegment(segment: string): boolean {
  * or FALLBACK when the text should be parsed in full instead.
  */
 export function scanJsonPath(s: string, path: readonly string[]): ScanResult {
+  // Searching forward is much faster than backward, and most texts have no backslash.
+  const lastBackslash = s.indexOf("\\") < 0 ? -1 : s.lastIndexOf("\\");
   let i = skipWs(s, 0);
   for (const segment of path) {
     const c = s.charCodeAt(i);
@@ -169,7 +184,7 @@ export function scanJsonPath(s: string, path: readonly string[]): ScanResult {
       if (index === undefined) return undefined;
       next = findElement(s, i, index);
     } else if (c === LBRACE) {
-      next = findMember(s, i, segment);
+      next = findMember(s, i, segment, lastBackslash);
     } else if (c === LBRACKET) {
       const index = indexOfSegment(segment, true);
       if (index === undefined) return undefined;
