@@ -1,5 +1,7 @@
+// Usage, from the repository root after `npm ci` in app/: node bench/page/run.mjs
 // Bundles bench.ts with the page's own bundler (from app/node_modules) and runs it
-// in plain Node, so the timed code is what the page ships.
+// in plain Node, so the timed code is what the page ships. Figures go to stdout as
+// name=value lines; how many messages each pass kept goes to stderr.
 import { createRequire } from "node:module";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

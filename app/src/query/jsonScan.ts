@@ -20,6 +20,9 @@ const RBRACE = 125;
 const LBRACKET = 91;
 const RBRACKET = 93;
 
+// Names that JSON writes without escapes.
+const PLAIN_NAME = /^[^"\\\u0000-\u001f\ud800-\udfff]*$/;
+
 function skipWs(s: string, i: number): number {
   for (;;) {
     const c = s.charCodeAt(i);
@@ -150,8 +153,6 @@ function findElement(s: string, i: number, index: number): number {
 }
 
 const INDEX_SEGMENT = /^\[(.*)\]$/;
-// Names that JSON writes without escapes.
-const PLAIN_NAME = /^[^"\\\u0000-\u001f\ud800-\udfff]*$/;
 const DIGITS = /^\d+$/;
 const CANONICAL_INDEX = /^(?:0|[1-9]\d*)$/;
 

@@ -203,6 +203,14 @@ describe("parseDsl errors", () => {
     expect(s("FROM topic('x') OFFSET timestamp WHERE a = 1").whereCondition).toEqual(cmp(["a"], "=", 1));
     expect(s("FROM topic('x') OFFSET timestamp( WHERE a = 1").whereCondition).toEqual(cmp(["a"], "=", 1));
     expect(s("FROM topic('x') WHERE key = x").whereCondition).toEqual(cmp(["key"], "=", ""));
+    // Both consume the offending token, so reading goes on after it.
+    expect(s("FROM topic('x') OFFSET bogus WHERE a = 1").whereCondition).toEqual(cmp(["a"], "=", 1));
+    expect(s("FROM topic('x') WHERE key = x AND b = 2").whereCondition).toEqual({
+      type: "logical",
+      operator: "AND",
+      left: cmp(["key"], "=", ""),
+      right: cmp(["b"], "=", 2),
+    });
     expect(s("FROM topic('x') WHERE key 'a'").whereCondition).toEqual(cmp(["key"], "=", ""));
     expect(s("FROM topic('x') WHERE = 'a'").whereCondition).toEqual(cmp(["value"], "=", "a"));
     expect(s("FROM topic('x') WHERE value. = 1").whereCondition).toEqual(cmp(["value"], "=", 1));
