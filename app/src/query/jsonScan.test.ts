@@ -1,0 +1,92 @@
+import { describe, expect, it } from "vitest";
+import { walkPath } from "./evaluator";
+import { FALLBACK, scanJsonPath } from "./jsonScan";
+
+// A small seeded generator, so that a failure can be replayed.
+function rng(seed: number) {
+  return () => {
+    seed = (seed * 1664525 + 1013904223) >>> 0;
+    return seed / 2 ** 32;
+  };
+}
+
+const KEYS = ["a", "b", "id", "0", "1", "[0]", "__proto__", "constructor", "x y", 'q"t', "b\\s", "é"];
+
+/** Writes JSON by hand: duplicate members, escaped keys and odd white space included. */
+function genText(r: () => number, depth: number): string {
+  const ws = () => [" ", "", "\n", "\t", "\r\n  "][Math.floor(r() * 5)];
+  const pick = <T,>(xs: T[]) => xs[Math.floor(r() * xs.length)];
+  const kind = depth > 3 ? Math.floor(r() * 4) : Math.floor(r() * 6);
+  switch (kind) {
+    case 0:
+      return pick(["0", "-1.5", "1e3", "2E-2", "12345678901234567890", "0.1"]);
+    case 1:
+      return pick(["true", "false", "null"]);
+    case 2:
+    case 3: {
+      const s = pick(["plain", "", 'with "quotes"', "back\\slash\\", "tab\t", "{[,:]}", "é😀", "\\u", "a"]);
+      return JSON.stringify(s);
+    }
+    case 4: {
+      const n = Math.floor(r() * 4);
+      const items = Array.from({ length: n }, () => ws() + genText(r, depth + 1) + ws());
+      return "[" + items.join(",") + "]";
+    }
+    default: {
+      const n = Math.floor(r() * 5);
+      const members = Array.from({ length: n }, () => {
+        const key = pick(KEYS);
+        // Sometimes spell a key with escapes, which a reader must decode.
+        const written = r() < 0.2 ? '"' + [...key].map((c) => "\\u" + c.charCodeAt(0).toString(16).padStart(4, "0")).join("") + '"' : JSON.stringify(key);
+        return ws() + written + ws() + ":" + ws() + genText(r, depth + 1) + ws();
+      });
+      return "{" + members.join(",") + "}";
+    }
+  }
+}
+
+function genPath(r: () => number): string[] {
+  const n = 1 + Math.floor(r() * 3);
+  return Array.from({ length: n }, () => {
+    const x = r();
+    if (x < 0.15) return `[${Math.floor(r() * 3)}]`;
+    if (x < 0.25) return String(Math.floor(r() * 3));
+    return KEYS[Math.floor(r() * KEYS.length)];
+  });
+}
+
+describe("scanJsonPath", () => {
+  it("finds what a full parse and walk finds, on thousands of generated documents", () => {
+    const r = rng(20240501);
+    let compared = 0;
+    for (let i = 0; i < 5000; i++) {
+      const text = " " + genText(r, 0) + "\n";
+      const parsed = JSON.parse(text);
+      for (let k = 0; k < 4; k++) {
+        const path = genPath(r);
+        const scanned = scanJsonPath(text, path);
+        if (scanned === FALLBACK) continue;
+        compared++;
+        expect({ text, path, value: scanned }).toEqual({ text, path, value: walkPath(parsed, path) });
+      }
+    }
+    // The fast path must carry most cases, or it buys nothing.
+    expect(compared).toBeGreaterThan(15000);
+  });
+
+  it.each([
+    ['{"a":1,"b":{"a":3},"a":2}', ["a"], 2],
+    ['{"a":{"b":[10,{"c":"x"}]}}', ["a", "b", "1", "c"], "x"],
+    ['{"a":{"b":[10,{"c":"x"}]}}', ["a", "b", "[0]"], 10],
+    ['{"a":"x\\"y"}', ["a"], 'x"y'],
+    ['{"a":[1,2]}', ["a"], [1, 2]],
+    ['{"a":null}', ["a"], null],
+    ['{"a":null}', ["a", "b"], undefined],
+    ['{"a":"s"}', ["a", "b"], undefined],
+    ["[]", ["[0]"], undefined],
+    ["{}", ["a"], undefined],
+    ['{"a":1}', ["[0]"], undefined],
+  ])("%s at %j", (text, path, expected) => {
+    expect(scanJsonPath(text, path)).toEqual(expected);
+  });
+});
