@@ -21,13 +21,23 @@ stage() {  # name, command...
   fi
 }
 
-broker_dir="${ORVANE_BROKER_DIR:-/tmp/orvane-broker-$$}"
-export ORVANE_BROKER_DIR="$broker_dir"
-stop_broker() { [ -x scripts/kafka/broker.sh ] && scripts/kafka/broker.sh stop --dir "$broker_dir" >/dev/null 2>&1; }
-trap stop_broker EXIT
+# One single-node broker for most tests and one three-node cluster for the
+# few that need several brokers, each started once for the whole run.
+broker_dir="/tmp/orvane-broker-$$"
+broker3_dir="/tmp/orvane-broker3-$$"
+stop_brokers() {
+  scripts/kafka/broker.sh stop --dir "$broker_dir" >/dev/null 2>&1
+  scripts/kafka/broker.sh stop --dir "$broker3_dir" >/dev/null 2>&1
+  rm -rf "$broker_dir" "$broker3_dir"
+}
+trap stop_brokers EXIT
 
-start_broker() {
-  scripts/kafka/broker.sh start --dir "$broker_dir" && export ORVANE_BROKER_ENV="$broker_dir/broker.env"
+start_brokers() {
+  scripts/kafka/broker.sh start --dir "$broker_dir" &
+  local one=$!
+  scripts/kafka/broker.sh start --nodes 3 --dir "$broker3_dir" &
+  local three=$!
+  wait $one && wait $three
 }
 
 page_tests() { (cd app && npx vitest run --reporter=dot --passWithNoTests); }
@@ -40,20 +50,18 @@ if [ "$failed" -gt 0 ]; then
   printf '%s\n' "${summary[@]}"
   exit 1
 fi
-# The broker starts in the background while the fast suites run.
-if [ -x scripts/kafka/broker.sh ]; then
-  start_broker > "$build/broker-start.log" 2>&1 &
-  broker_pid=$!
-fi
+# The brokers start in the background while the fast suites run.
+start_brokers > "$build/broker-start.log" 2>&1 &
+broker_pid=$!
 stage unit "$build/orvane_unit_tests" --gtest_brief=1
 stage page page_tests
-if [ -n "${broker_pid:-}" ]; then
-  stage broker-start wait "$broker_pid"
-  cat "$build/broker-start.log"
-  export ORVANE_BROKER_ENV="$broker_dir/broker.env"
-  [ -f "$ORVANE_BROKER_ENV" ] || { echo "the test broker did not start"; failed=$((failed + 1)); }
-fi
-[ -x "$build/orvane_broker_tests" ] && stage broker broker_tests
+stage broker-start wait "$broker_pid"
+cat "$build/broker-start.log"
+export ORVANE_BROKER_ENV="$broker_dir/broker.env" ORVANE_BROKER3_ENV="$broker3_dir/broker.env"
+for f in "$ORVANE_BROKER_ENV" "$ORVANE_BROKER3_ENV"; do
+  [ -f "$f" ] || { echo "a test broker did not start: $f"; failed=$((failed + 1)); }
+done
+stage broker broker_tests
 stage e2e e2e_tests
 
 echo "=== stage times"
