@@ -23,7 +23,7 @@ async function withLogs(driver, calls) {
   return JSON.parse(await driver.executeAsync(withLogsScript, calls));
 }
 
-describe("saved clusters survive a restart", () => {
+describe("saved clusters and local storage survive a restart", () => {
   let profile;
   let driver;
 
@@ -63,9 +63,11 @@ describe("saved clusters survive a restart", () => {
     assert.ok(existsSync(file));
     assert.ok(!readFileSync(file, "utf8").endsWith("\n"));
 
+    await driver.execute("localStorage.setItem('orvane-e2e-probe', 'kept')");
     await driver.close();
     await driver.open();
     await driver.setTimeouts(30000);
+    assert.equal(await driver.execute("return localStorage.getItem('orvane-e2e-probe')"), "kept");
     const listed = await withLogs(driver, [["kafka_list_clusters", {}]]);
     const clusters = listed.answers[0].value.clusters;
     assert.equal(clusters.length, 1);
