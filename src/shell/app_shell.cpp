@@ -58,24 +58,55 @@ struct ShellCallbacks {
     return TRUE;
   }
 
+  // Presses on the thin grips along the window's sides start a resize.
   static gboolean edge_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
     if (event->button != 1) return FALSE;
-    int w = gtk_widget_get_allocated_width(widget), h = gtk_widget_get_allocated_height(widget);
-    const int grip = 8;
-    bool left = event->x < grip, right = event->x > w - grip, top = event->y < grip, bottom = event->y > h - grip;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* gdk = gtk_widget_get_window(top);
+    if (!gdk) return FALSE;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gdk, &ox, &oy);
+    int w = gtk_widget_get_allocated_width(top), h = gtk_widget_get_allocated_height(top);
+    double x = event->x_root - ox, y = event->y_root - oy;
+    const double corner = 16;
+    bool left = x < corner, right = x > w - corner, up = y < corner, down = y > h - corner;
     GdkWindowEdge edge;
-    if (top && left) edge = GDK_WINDOW_EDGE_NORTH_WEST;
-    else if (top && right) edge = GDK_WINDOW_EDGE_NORTH_EAST;
-    else if (bottom && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
-    else if (bottom && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
-    else if (top) edge = GDK_WINDOW_EDGE_NORTH;
-    else if (bottom) edge = GDK_WINDOW_EDGE_SOUTH;
+    if (up && left) edge = GDK_WINDOW_EDGE_NORTH_WEST;
+    else if (up && right) edge = GDK_WINDOW_EDGE_NORTH_EAST;
+    else if (down && left) edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+    else if (down && right) edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+    else if (up) edge = GDK_WINDOW_EDGE_NORTH;
+    else if (down) edge = GDK_WINDOW_EDGE_SOUTH;
     else if (left) edge = GDK_WINDOW_EDGE_WEST;
-    else if (right) edge = GDK_WINDOW_EDGE_EAST;
-    else return FALSE;
-    gtk_window_begin_resize_drag(GTK_WINDOW(gtk_widget_get_toplevel(widget)), edge, 1,
-                                 static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+    else edge = GDK_WINDOW_EDGE_EAST;
+    gtk_window_begin_resize_drag(GTK_WINDOW(top), edge, 1, static_cast<gint>(event->x_root),
+                                 static_cast<gint>(event->y_root), event->time);
     return TRUE;
+  }
+
+  static GtkWidget* grip(GtkAlign halign, GtkAlign valign, int width, int height, const char* cursor) {
+    GtkWidget* box = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+    gtk_event_box_set_above_child(GTK_EVENT_BOX(box), TRUE);
+    gtk_widget_set_halign(box, halign);
+    gtk_widget_set_valign(box, valign);
+    gtk_widget_set_size_request(box, width, height);
+    gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(box, "button-press-event", G_CALLBACK(edge_press), nullptr);
+    g_signal_connect(box, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer name) {
+                       GdkWindow* win = gtk_widget_get_window(w);
+                       GdkCursor* c = gdk_cursor_new_from_name(gtk_widget_get_display(w), static_cast<const char*>(name));
+                       // An input-only event box has its own child window; find it to set the cursor.
+                       GList* children = gdk_window_peek_children(win);
+                       for (GList* l = children; l; l = l->next) {
+                         gpointer data = nullptr;
+                         gdk_window_get_user_data(GDK_WINDOW(l->data), &data);
+                         if (data == w) gdk_window_set_cursor(GDK_WINDOW(l->data), c);
+                       }
+                       if (c) g_object_unref(c);
+                     }),
+                     const_cast<char*>(cursor));
+    return box;
   }
 
   static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer self) {
@@ -156,13 +187,21 @@ bool AppShell::build(std::string* error) {
   if (w.centered) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_widget_set_name(window_, w.label.c_str());
 
-  // A thin frame around the view keeps the window resizable without decorations.
-  GtkWidget* frame = gtk_event_box_new();
-  gtk_container_set_border_width(GTK_CONTAINER(frame), 3);
-  gtk_widget_add_events(frame, GDK_BUTTON_PRESS_MASK);
-  g_signal_connect(frame, "button-press-event", G_CALLBACK(ShellCallbacks::edge_press), nullptr);
-  gtk_container_add(GTK_CONTAINER(frame), GTK_WIDGET(view_));
-  gtk_container_add(GTK_CONTAINER(window_), frame);
+  // Thin grips over the page's own border keep the window resizable without decorations.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+  const int g = 4;
+  struct {
+    GtkAlign h, v;
+    int w, hgt;
+    const char* cursor;
+  } grips[] = {{GTK_ALIGN_FILL, GTK_ALIGN_START, -1, g, "ns-resize"},
+               {GTK_ALIGN_FILL, GTK_ALIGN_END, -1, g, "ns-resize"},
+               {GTK_ALIGN_START, GTK_ALIGN_FILL, g, -1, "ew-resize"},
+               {GTK_ALIGN_END, GTK_ALIGN_FILL, g, -1, "ew-resize"}};
+  for (auto& gr : grips)
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), ShellCallbacks::grip(gr.h, gr.v, gr.w, gr.hgt, gr.cursor));
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<AppShell*>(self)->view_ = nullptr;
                      gtk_main_quit();

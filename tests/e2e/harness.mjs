@@ -183,3 +183,10 @@ export class Driver {
     throw new Error(`timed out waiting${last ? `: ${last.message}` : ""}`);
   }
 }
+
+Driver.prototype.windowRect = function () {
+  return this.request("GET", this.s("/window/rect"));
+};
+Driver.prototype.setWindowRect = function (rect) {
+  return this.request("POST", this.s("/window/rect"), rect);
+};

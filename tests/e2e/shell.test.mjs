@@ -28,6 +28,19 @@ describe("the window and the bridge", () => {
     assert.match(html, /dark/);
   });
 
+  it("opens at 1400 x 900 and cannot shrink below 1000 x 700", async () => {
+    const rect = await driver.windowRect();
+    assert.equal(rect.width, 1400);
+    assert.equal(rect.height, 900);
+    await driver.setWindowRect({ width: 600, height: 400 }).catch(() => {});
+    const small = await driver.waitFor(async () => {
+      const r = await driver.windowRect();
+      return r.width !== 1400 || r.height !== 900 ? r : null;
+    }, 3000).catch(() => null);
+    const after = small ?? (await driver.windowRect());
+    assert.ok(after.width >= 1000 && after.height >= 700, JSON.stringify(after));
+  });
+
   it("serves the page for any path that is no asset", async () => {
     const r = await driver.executeAsync(
       "const done = arguments[0]; fetch('/no/such/file').then(async (r) => done({ type: r.headers.get('content-type'), body: await r.text() }), (e) => done({ error: String(e) }));",
