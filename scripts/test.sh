@@ -54,6 +54,7 @@ fi
 start_brokers > "$build/broker-start.log" 2>&1 &
 broker_pid=$!
 stage unit "$build/orvane_unit_tests" --gtest_brief=1
+stage shell scripts/shell-tests.sh "$build/orvane_shell_tests"
 stage page page_tests
 stage broker-start wait "$broker_pid"
 cat "$build/broker-start.log"

@@ -1,5 +1,7 @@
 #include "app/runtime.h"
 
+#include <boost/asio/post.hpp>
+
 namespace orvane {
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)
@@ -11,6 +13,8 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
       finished_.fetch_add(1);
     });
 }
+
+void Runtime::post_blocking(std::function<void()> f) { asio::post(blocking_pool_, std::move(f)); }
 
 Runtime::~Runtime() {
   shutdown(std::chrono::milliseconds(2000));

@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -38,6 +39,9 @@ class Runtime {
     co_return co_await asio::co_spawn(
         blocking_pool_, [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); }, asio::use_awaitable);
   }
+
+  // Runs `f` on the blocking pool without waiting for it.
+  void post_blocking(std::function<void()> f);
 
   // Stops both pools and waits at most `bound` for their threads; threads
   // still busy in a blocking call are left to end with the process.

@@ -298,6 +298,36 @@ void AppShell::window_op(const std::string& op) {
   }
 }
 
+void AppShell::credential_op(int64_t id, const std::string& name, const Json& args) {
+  // Read the text arguments; a missing one is refused like a command argument.
+  std::vector<std::string> values;
+  const std::vector<const char*> keys = name == "store_credential"
+                                            ? std::vector<const char*>{"serviceKey", "account", "secret"}
+                                            : std::vector<const char*>{"serviceKey"};
+  for (const char* key : keys) {
+    auto it = args.is_object() ? args.find(key) : args.end();
+    if (it == args.end() || !it->is_string()) {
+      answer(id, false, Json(fmt::format("invalid args `{}` for command `{}`: expected a string", key, name)));
+      return;
+    }
+    values.push_back(it->get<std::string>());
+  }
+  auto alive = alive_;
+  // Secret Service calls block on D-Bus: keep them off the window's loop.
+  env_.runtime->post_blocking([this, alive, id, name, values = std::move(values)] {
+    Answer a;
+    if (name == "store_credential") {
+      auto r = credentials_.store(values[0], values[1], values[2]);
+      a = r ? Answer{true, Json()} : Answer{false, Json{{"code", r.error().code}, {"message", r.error().message}}};
+    } else {
+      auto r = credentials_.get(values[0]);
+      a = r ? Answer{true, Json{{"secret", r.value()}}}
+            : Answer{false, Json{{"code", r.error().code}, {"message", r.error().message}}};
+    }
+    if (alive->load()) answer(id, a.ok, a.value);
+  });
+}
+
 void AppShell::on_message(const std::string& text) {
   auto parsed = parse_json_strict(text);
   if (!parsed || !parsed->value.is_object()) return;
@@ -313,6 +343,10 @@ void AppShell::on_message(const std::string& text) {
   std::string name = name_it->get<std::string>();
   Json args = msg.contains("args") ? msg["args"] : Json::object();
 
+  if (kind == "invoke" && (name == "store_credential" || name == "get_credential")) {
+    credential_op(id, name, args);
+    return;
+  }
   if (kind == "invoke") {
     auto alive = alive_;
     bool handled = is_command_name(name) &&

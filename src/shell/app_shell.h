@@ -10,6 +10,7 @@
 
 #include "app/command_env.h"
 #include "shell/context.h"
+#include "shell/credentials.h"
 #include "shell/plugins.h"
 
 namespace orvane::shell {
@@ -38,6 +39,7 @@ class AppShell : public EventSink {
   OpenerPlugin opener_;
   DialogsPlugin dialogs_;
   UpdaterPlugin updater_;
+  CredentialStore credentials_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
@@ -48,6 +50,7 @@ class AppShell : public EventSink {
   void answer(int64_t id, bool ok, const Json& value);
   void call_page(const char* body, GVariant* args);
   void window_op(const std::string& op);
+  void credential_op(int64_t id, const std::string& name, const Json& args);
 
   friend struct ShellCallbacks;
 };
