@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { TabBar } from "./TabBar";
 import { useTabStore } from "../stores/tabStore";
-import { useClusterStore } from "../stores/clusterStore";
+import { useClusterStore, type PageCluster } from "../stores/clusterStore";
 
 const titles = () => useTabStore.getState().tabs.map((t) => t.title);
 
@@ -80,8 +80,17 @@ describe("TabBar", () => {
   });
 
   it("shows a row of cluster buttons when several connected clusters hold tabs", () => {
-    const cluster = (id: string, name: string) =>
-      ({ id, name, bootstrapServers: ["h:1"], authMethod: "NONE", authConfig: { type: "None" }, useTls: false, readOnly: false, createdAt: "", updatedAt: "" }) as const;
+    const cluster = (id: string, name: string): PageCluster => ({
+      id,
+      name,
+      bootstrapServers: ["h:1"],
+      authMethod: "NONE",
+      authConfig: { type: "None" },
+      useTls: false,
+      readOnly: false,
+      createdAt: "",
+      updatedAt: "",
+    });
     useClusterStore.setState({
       clusters: [cluster("c1", "One"), cluster("c2", "Two")],
       connectionStates: { c1: { clusterId: "c1", status: "connected" }, c2: { clusterId: "c2", status: "connected" } },
