@@ -84,7 +84,3 @@ export function useActivityLog(store: ActivityLogStore = useActivityLogStore) {
   };
 }
 
-/** Logging from code outside components (the event hub, connection handlers). */
-export function logActivity(level: LogLevel, message: string, options?: LogOptions) {
-  useActivityLogStore.getState().addEntry(entryOf(level, message, options));
-}

@@ -74,7 +74,3 @@ export const useClusterStore = create<ClusterStoreState>()((set, get) => ({
   isClusterReadOnly: (clusterId) => get().clusters.find((c) => c.id === clusterId)?.readOnly === true,
 }));
 
-/** The status the tab strip and the content router count as connected. */
-export function isConnectedStatus(state: ClusterConnectionState | undefined): boolean {
-  return state?.status === "connected";
-}
