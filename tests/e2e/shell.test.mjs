@@ -24,8 +24,9 @@ describe("the window and the bridge", () => {
     assert.equal(await driver.title(), "Orvane");
     const root = await driver.execute("return document.getElementById('root').children.length");
     assert.ok(root > 0);
-    const html = await driver.execute("return document.documentElement.className");
-    assert.match(html, /dark/);
+    // The document starts dark; the page then follows the chosen theme.
+    const doc = await driver.executeAsync("const done = arguments[0]; fetch('/index.html').then((r) => r.text()).then(done, (e) => done(String(e)));");
+    assert.match(doc, /<html lang="en" class="dark">/);
   });
 
   it("opens at 1400 x 900 and cannot shrink below 1000 x 700", async () => {

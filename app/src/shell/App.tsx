@@ -1,19 +1,23 @@
-import { bridge } from "../bridge/orvane";
+import { Provider } from "jotai";
+import { pageStore } from "../stores/pageStore";
+import { TooltipProvider } from "../ui/tooltip";
+import { AppLayout } from "./AppLayout";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { TitleBar } from "./TitleBar";
 
 export function App() {
   return (
-    <div className="app-frame">
-      <header className="title-bar" onMouseDown={(e) => {
-        if (e.button === 0 && e.target === e.currentTarget) void bridge().window.startDragging();
-      }}>
-        <span className="title-bar-name">Orvane</span>
-        <span className="title-bar-buttons">
-          <button aria-label="Minimize" onClick={() => void bridge().window.minimize()}>–</button>
-          <button aria-label="Maximize" onClick={() => void bridge().window.toggleMaximize()}>□</button>
-          <button aria-label="Close" onClick={() => void bridge().window.close()}>×</button>
-        </span>
-      </header>
-      <main className="app-body" />
-    </div>
+    <Provider store={pageStore}>
+      <TooltipProvider>
+        <div className="flex h-screen flex-col border-4 border-border">
+          <TitleBar />
+          <ErrorBoundary>
+            <div className="min-h-0 flex-1">
+              <AppLayout />
+            </div>
+          </ErrorBoundary>
+        </div>
+      </TooltipProvider>
+    </Provider>
   );
 }

@@ -1,0 +1,48 @@
+// STAND-INS for pieces built separately: the navigator, the cluster dialog,
+// the health loop and the views behind each tab kind. Each keeps the interface
+// its real counterpart has, so replacing an import is all the merge needs.
+import { useClusterStore, type PageCluster } from "../stores/clusterStore";
+
+export function Sidebar(_props: { onAddCluster: () => void; onEditCluster: (clusterId: string) => void }) {
+  const clusters = useClusterStore((s) => s.clusters);
+  return (
+    <nav aria-label="Clusters" className="flex h-full flex-col">
+      <div className="flex h-9 items-center border-b px-3 text-sm font-semibold">Clusters</div>
+      <ul className="flex-1 overflow-y-auto p-2 text-sm">
+        {clusters.map((c) => (
+          <li key={c.id} className="truncate px-1 py-0.5" data-testid="sidebar-cluster">
+            {c.name}
+          </li>
+        ))}
+      </ul>
+    </nav>
+  );
+}
+
+export function ClusterDialog(_props: { open: boolean; cluster: PageCluster | null; onClose: () => void; onSaved: () => void }) {
+  return null;
+}
+
+export function useHealthMonitor(): void {}
+
+function NotAvailable({ what }: { what: string }) {
+  return (
+    <div data-testid="view-not-available" className="flex h-full items-center justify-center text-sm text-muted-foreground">
+      {what} is not available yet
+    </div>
+  );
+}
+
+type Connected = { clusterId: string; isConnected: boolean };
+
+export const TopicDetailsTab = (_: Connected & { topicName: string }) => <NotAvailable what="Topic details" />;
+export const TopicBrowserTab = (_: Connected & { tabId: string; topicName: string }) => <NotAvailable what="Message browser" />;
+export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
+export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
+export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
+export const TopicManagerTab = (_: Connected) => <NotAvailable what="Topic manager" />;
+export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
+export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
+export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
+export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
+export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;

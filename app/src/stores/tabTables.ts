@@ -1,0 +1,28 @@
+import type { TabType } from "./tabStore";
+import type { TreeNodeType } from "../navigator/treeNode";
+
+/** Which tab a tree node opens; nodes not listed open none. */
+export const nodeTypeToTabType: Partial<Record<TreeNodeType, TabType>> = {
+  topic: "topic",
+  consumerGroup: "consumerGroup",
+  broker: "broker",
+  queryFile: "queryEditor",
+};
+
+export const tabIcons: Record<string, string> = {
+  topic: "FileText",
+  topicBrowser: "FileText",
+  consumerGroup: "Users",
+  broker: "Server",
+  dashboard: "LayoutDashboard",
+  manage: "Settings",
+  alerts: "Bell",
+  triggeredAlerts: "MailOpen",
+  queryEditor: "FileCode",
+  queryFilesOverview: "FolderCode",
+  results: "MessageSquare",
+};
+
+export function tabIconFor(key: string): string {
+  return Object.hasOwn(tabIcons, key) ? tabIcons[key] : "File";
+}

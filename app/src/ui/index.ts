@@ -1,0 +1,14 @@
+export { joinClasses } from "./joinClasses";
+export * from "./button";
+export * from "./badge";
+export * from "./dialog";
+export * from "./alert-dialog";
+export * from "./dropdown-menu";
+export * from "./tooltip";
+export * from "./table";
+export * from "./select";
+export * from "./checkbox";
+export * from "./input";
+export * from "./label";
+export * from "./textarea";
+export * from "./tabs";
