@@ -9,9 +9,11 @@ export default defineConfig({
     emptyOutDir: true,
     // One script and one style sheet: the shell serves exactly these.
     cssCodeSplit: false,
+    // Everything ships inside the executable; one large script is intended.
+    chunkSizeWarningLimit: 8192,
     rollupOptions: {
       output: {
-        inlineDynamicImports: true,
+        codeSplitting: false,
         entryFileNames: "assets/index-[hash].js",
         assetFileNames: (info) =>
           info.names.some((n) => n.endsWith(".css")) ? "assets/index-[hash][extname]" : "assets/[name]-[hash][extname]",

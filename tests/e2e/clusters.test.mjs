@@ -19,8 +19,12 @@ const withLogsScript = `const [calls, done] = [arguments[0], arguments[arguments
     done(JSON.stringify({ answers, logs }));
   });`;
 
+// Only the reports of these calls: the page makes calls of its own too.
 async function withLogs(driver, calls) {
-  return JSON.parse(await driver.executeAsync(withLogsScript, calls));
+  const result = JSON.parse(await driver.executeAsync(withLogsScript, calls));
+  const ops = new Set(calls.map(([name]) => name.replace(/^kafka_/, "")));
+  result.logs = result.logs.filter((l) => ops.has(l.message.replace(/ (completed|failed)$/, "")));
+  return result;
 }
 
 describe("saved clusters and local storage survive a restart", () => {
@@ -76,14 +80,15 @@ describe("saved clusters and local storage survive a restart", () => {
     ]);
     assert.equal(clusters[0].id, id);
     assert.deepEqual(clusters[0].authConfig, { type: "Sasl", username: "alice" });
-    assert.equal(listed.logs[0].details, "1 clusters");
+    assert.equal(listed.logs.at(-1).details, "1 clusters");
 
     const deleted = await withLogs(driver, [["kafka_delete_cluster", { clusterId: id }], ["kafka_list_clusters", {}]]);
     assert.deepEqual(deleted.answers[0].value, { success: true });
     assert.deepEqual(deleted.answers[1].value, { clusters: [] });
-    assert.equal(deleted.logs[0].message, "delete_cluster completed");
-    assert.equal(deleted.logs[0].clusterId, id);
-    assert.equal(deleted.logs[0].details, null);
+    const deleteLog = deleted.logs.find((l) => l.message.startsWith("delete_cluster"));
+    assert.equal(deleteLog.message, "delete_cluster completed");
+    assert.equal(deleteLog.clusterId, id);
+    assert.equal(deleteLog.details, null);
   });
 
   it("writes an export file and reports nothing", async () => {

@@ -1,17 +1,15 @@
 // The event hub's view of the alert store: the current alert lists, matching
 // and the notification throttle.
-//
-// STAND-IN: the alert store lives in ../query (built separately). When it is
-// merged, point these three functions at it (useAlertStore.getState() for the
-// lists, and its matchAlerts / shouldNotify) and delete the bodies below.
+import { shouldNotify as throttle, useAlertStore } from "../query/alertStore";
+import type { AlertDefinition, LegacyAlert } from "../query/types";
 import type { KafkaMessage } from "../bridge/types";
 import type { ConsumerMessage } from "../stores/consumerAtoms";
 
 export interface AlertLists {
   /** Legacy alerts per cluster id. */
-  alerts: Record<string, unknown[]>;
+  alerts: ReadonlyMap<string, readonly LegacyAlert[]>;
   /** Alert definitions per cluster id. */
-  alertDefinitions: Record<string, unknown[]>;
+  alertDefinitions: ReadonlyMap<string, readonly AlertDefinition[]>;
 }
 
 /** One match that `matchAlerts` recorded: what a notification needs. */
@@ -24,13 +22,14 @@ export interface RecordedMatch {
 }
 
 export function currentAlertLists(): AlertLists {
-  return { alerts: {}, alertDefinitions: {} };
+  const state = useAlertStore.getState();
+  return { alerts: state.alerts, alertDefinitions: state.alertDefinitions };
 }
 
-export function matchAlerts(_pairs: ConsumerMessage[], _lists: AlertLists, _triggeredAt: string): RecordedMatch[] {
-  return [];
+export function matchAlerts(pairs: ConsumerMessage[], lists: AlertLists, triggeredAt: string): RecordedMatch[] {
+  return useAlertStore.getState().matchAlerts(pairs, lists.alerts, lists.alertDefinitions, triggeredAt);
 }
 
-export function shouldNotify(_alertId: string): boolean {
-  return true;
+export function shouldNotify(alertId: string): boolean {
+  return throttle(alertId);
 }

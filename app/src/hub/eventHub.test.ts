@@ -58,7 +58,7 @@ function fakePage(overrides: Partial<EventHubDeps> = {}) {
     addTabMessages: spies.addTabMessages,
     setConsumerPaused: (args) => store.set(setConsumerPausedAtom, args),
     setTabPaused: (args) => store.set(setTabPausedAtom, args),
-    alertLists: () => ({ alerts: {}, alertDefinitions: {} }),
+    alertLists: () => ({ alerts: new Map(), alertDefinitions: new Map() }),
     matchAlerts: spies.matchAlerts,
     shouldNotify: spies.shouldNotify,
     notifications: () => (permission === null ? null : { permission, show: (title, o) => shown.push({ title, ...o }) }),
@@ -127,7 +127,7 @@ describe("event hub", () => {
     ]);
     expect(page.store.get(consumerMessagesAtom).get("k1")!.messages.map((m) => m.offset)).toEqual([3, 2, 1]);
     expect(page.spies.matchAlerts).toHaveBeenCalledTimes(1);
-    expect(page.spies.matchAlerts.mock.calls[0]).toEqual([pairs, { alerts: {}, alertDefinitions: {} }, "2025-01-01T00:00:00.000Z"]);
+    expect(page.spies.matchAlerts.mock.calls[0]).toEqual([pairs, { alerts: new Map(), alertDefinitions: new Map() }, "2025-01-01T00:00:00.000Z"]);
 
     page.frame();
     expect(page.spies.addMessagesBatch).toHaveBeenCalledTimes(1);
