@@ -41,7 +41,7 @@ start_brokers() {
 }
 
 page_tests() { (cd app && npx vitest run --reporter=dot --passWithNoTests); }
-e2e_tests() { (cd tests/e2e && ORVANE_BINARY="$root/$build/orvane" node --test --test-concurrency=1 --test-reporter=spec); }
+e2e_tests() { (cd tests/e2e && ORVANE_BINARY="$root/$build/orvane" "$root/scripts/with-keyring.sh" node --test --test-concurrency=1 --test-reporter=spec); }
 broker_tests() { "$build/orvane_broker_tests" --gtest_brief=1; }
 
 t_all=$SECONDS

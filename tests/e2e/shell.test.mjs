@@ -79,6 +79,16 @@ describe("the window and the bridge", () => {
     assert.deepEqual(logs.seen, []);
   });
 
+  it("keeps a password in the desktop's secret service", async () => {
+    const missing = await driver.invoke("get_credential", { serviceKey: "kafka:sasl:e2e-none" });
+    assert.equal(missing.ok, false);
+    assert.equal(missing.error.code, "NOT_FOUND");
+    const stored = await driver.invoke("store_credential", { serviceKey: "kafka:sasl:e2e", account: "alice@h:1", secret: "pw ü" });
+    assert.equal(stored.ok, true, JSON.stringify(stored));
+    const got = await driver.invoke("get_credential", { serviceKey: "kafka:sasl:e2e" });
+    assert.deepEqual(got, { ok: true, value: { secret: "pw ü" } });
+  });
+
   it("stops delivering events after unlisten", async () => {
     const r = await driver.executeAsync(`const done = arguments[0];
       const a = [], b = [];
