@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "app/dispatcher.h"
 #include "shell/bridge_script.h"
 
@@ -366,6 +368,12 @@ void AppShell::on_message(const std::string& text) {
     return;
   }
   if (kind == "dialog" && name == "save") {
+    // Only under test automation: answer the dialog with a fixed path, since a
+    // driven window cannot operate a native dialog.
+    if (const char* fixed = std::getenv("ORVANE_E2E_SAVE_PATH"); options_.automation && fixed) {
+      answer(id, true, Json(std::string(fixed)));
+      return;
+    }
     std::string default_path;
     std::vector<SaveFilter> filters;
     if (args.is_object()) {
