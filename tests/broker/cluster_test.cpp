@@ -1,8 +1,11 @@
 // The cluster overview, brokers and broker configuration against the test broker.
+#include <thread>
+
 #include "broker/admin_support.h"
 
 using namespace orvane;
 using namespace orvane::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,19 +34,31 @@ TEST_F(AdminTest, ClusterInfoCountsWhatTheTopicListShows) {
   int nodes = std::stoi((*env)["ORVANE_BROKER_NODES"]);
   std::string id = connected(*env);
   std::vector<std::string> topics = {unique_name("orvane-three"), unique_name("orvane-five")};
-  ok(h->call("kafka_create_topic", Json{{"clusterId", id}, {"topicName", topics[0]}, {"numPartitions", 3},
-                                        {"replicationFactor", 1}}));
-  ok(h->call("kafka_create_topic", Json{{"clusterId", id}, {"topicName", topics[1]}, {"numPartitions", 5},
-                                        {"replicationFactor", 1}}));
+  create_topic(id, topics[0], 3, 1);
+  create_topic(id, topics[1], 5, 1);
 
-  Json info = ok(h->call("kafka_get_cluster_info", Json{{"clusterId", id}}));
-  Json listed = ok(h->call("kafka_list_topics", Json{{"clusterId", id}}));
+  // New topics reach every broker's metadata a moment after their creation.
+  Json info, listed;
+  uint64_t partitions = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;
+       std::this_thread::sleep_for(100ms)) {
+    listed = ok(h->call("kafka_list_topics", Json{{"clusterId", id}}));
+    info = ok(h->call("kafka_get_cluster_info", Json{{"clusterId", id}}));
+    Json again = ok(h->call("kafka_list_topics", Json{{"clusterId", id}}));
+    partitions = 0;
+    for (const auto& t : listed["topics"]) partitions += t["partitionCount"].get<uint64_t>();
+    bool both = true;
+    for (const auto& name : topics) {
+      bool seen = false;
+      for (const auto& t : listed["topics"]) seen = seen || (t["name"] == name && t["partitionCount"] > 0);
+      both = both && seen;
+    }
+    if (both && again == listed) break;
+  }
   EXPECT_EQ(keys(info), (std::vector<std::string>{"clusterId", "controllerId", "brokers", "topicCount",
                                                   "totalPartitions", "underReplicatedPartitions"}));
   EXPECT_EQ(info["clusterId"], id);
   expect_broker_rows(info["brokers"], info["controllerId"], nodes);
-  uint64_t partitions = 0;
-  for (const auto& t : listed["topics"]) partitions += t["partitionCount"].get<uint64_t>();
   EXPECT_EQ(info["topicCount"], listed["topics"].size());
   EXPECT_EQ(info["totalPartitions"], partitions);
   EXPECT_GE(partitions, 8u);

@@ -59,8 +59,7 @@ TEST_F(AdminTest, ConsumerGroupsWithRealMembers) {
   std::string id = connected(*env);
   std::string topic = unique_name("orvane-grouped");
   std::string group = unique_name("orvane-group");
-  ok(h->call("kafka_create_topic",
-             Json{{"clusterId", id}, {"topicName", topic}, {"numPartitions", 3}, {"replicationFactor", 1}}));
+  create_topic(id, topic, 3, 1);
 
   Json row;
   {
@@ -69,8 +68,10 @@ TEST_F(AdminTest, ConsumerGroupsWithRealMembers) {
       members.push_back(std::make_unique<Member>(*env, group, topic, "orvane-member-" + std::to_string(i)));
     for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(100ms)) {
-      Json listed = ok(h->call("kafka_list_consumer_groups", Json{{"clusterId", id}}));
-      row = find_group(listed["groups"], group);
+      // A fresh broker answers "coordinator load in progress" until its offsets topic is up.
+      Answer listed = h->call("kafka_list_consumer_groups", Json{{"clusterId", id}});
+      if (!listed.ok) continue;
+      row = find_group(listed.value["groups"], group);
       if (row.is_object() && row["state"] == "Stable" && row["memberCount"] == 3) break;
     }
     EXPECT_EQ(row, Json({{"groupId", group}, {"state", "Stable"}, {"memberCount", 3}, {"totalLag", 0}}));
@@ -109,6 +110,7 @@ TEST_F(AdminTest, ConsumerGroupsWithRealMembers) {
   EXPECT_EQ(missing.value["message"], "Consumer group '" + stranger + "' not found");
   EXPECT_EQ(logs("get_consumer_group_details failed").back()["details"], missing.value["message"]);
 
+  h->sink.clear();
   for (const char* command : {"kafka_list_consumer_groups", "kafka_get_consumer_group_details"}) {
     Answer a = h->call(command, Json{{"clusterId", "elsewhere"}, {"groupId", group}});
     ASSERT_TRUE(failed_with(a, "CONNECTION_ERROR")) << command;

@@ -77,8 +77,7 @@ TEST_F(ThreeNodes, ControllerReplicationAndUnderReplicatedPartitions) {
   EXPECT_EQ(marked, 1);
 
   std::string topic = unique_name("orvane-replicated");
-  ok(h->call("kafka_create_topic",
-             Json{{"clusterId", id}, {"topicName", topic}, {"numPartitions", 2}, {"replicationFactor", 3}}));
+  create_topic(id, topic, 2, 3);
   Answer too_many = h->call("kafka_create_topic", Json{{"clusterId", id},
                                                        {"topicName", unique_name("orvane-too-many")},
                                                        {"numPartitions", 1},

@@ -68,13 +68,7 @@ TEST_F(AdminTest, TopicLifecycle) {
   REQUIRE_BROKER(env);
   std::string id = connected(*env);
   std::string topic = unique_name("orvane-topic");
-  Json created = ok(h->call("kafka_create_topic", Json{{"clusterId", id},
-                                                        {"topicName", topic},
-                                                        {"numPartitions", 3},
-                                                        {"replicationFactor", 1},
-                                                        {"configs", Json{{"cleanup.policy", "compact"},
-                                                                         {"retention.ms", "3600000"}}}}));
-  EXPECT_EQ(created, Json({{"success", true}}));
+  create_topic(id, topic, 3, 1, Json{{"cleanup.policy", "compact"}, {"retention.ms", "3600000"}});
   auto create_logs = logs("create_topic completed");
   ASSERT_EQ(create_logs.size(), 1u);
   EXPECT_EQ(create_logs[0]["details"], topic + " (partitions=3, rf=1)");
@@ -157,12 +151,9 @@ TEST_F(AdminTest, CreationSettingsAndRefusedSpecs) {
   std::string id = connected(*env);
   int nodes = std::stoi((*env)["ORVANE_BROKER_NODES"]);
   // No settings, null settings and an empty object all create a plain topic.
-  for (Json configs : {Json(), Json(nullptr), Json::object()}) {
+  for (std::optional<Json> configs : {std::optional<Json>(), std::optional<Json>(Json()), std::optional<Json>(Json::object())}) {
     std::string topic = unique_name("orvane-plain");
-    Json args{{"clusterId", id}, {"topicName", topic}, {"numPartitions", 1}, {"replicationFactor", 1}};
-    if (!configs.is_null() || configs.type() == Json::value_t::null) args["configs"] = configs;
-    if (configs.is_null() && configs.type() != Json::value_t::null) args.erase("configs");
-    ok(h->call("kafka_create_topic", args));
+    create_topic(id, topic, 1, 1, configs);
     Json config = ok(h->call("kafka_get_topic_config", Json{{"clusterId", id}, {"topicName", topic}}));
     EXPECT_EQ(find_row(config["configs"], "name", "retention.ms")["isDefault"], true);
     ok(h->call("kafka_delete_topic", Json{{"clusterId", id}, {"topicName", topic}}));
@@ -198,8 +189,7 @@ TEST_F(AdminTest, UnknownTopicsAreNotFoundButTheirConfigurationIsEmpty) {
   REQUIRE_BROKER(env);
   std::string id = connected(*env);
   std::string topic = unique_name("orders");
-  ok(h->call("kafka_create_topic",
-             Json{{"clusterId", id}, {"topicName", topic}, {"numPartitions", 1}, {"replicationFactor", 1}}));
+  create_topic(id, topic, 1, 1);
 
   std::string upper = topic;
   std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);

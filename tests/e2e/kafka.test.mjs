@@ -76,8 +76,9 @@ describe("a saved cluster on the test broker", { skip: env ? false : "ORVANE_BRO
       await value("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 2, replicationFactor: 1, configs: { "cleanup.policy": "delete" } }),
       { success: true },
     );
-    const listed = await value("kafka_list_topics", { clusterId });
-    assert.deepEqual(listed.topics.find((t) => t.name === topic), { name: topic, partitionCount: 2, replicationFactor: 1, isInternal: false });
+    // A new topic reaches the brokers' metadata a moment after its creation.
+    const row = await driver.waitFor(async () => (await value("kafka_list_topics", { clusterId })).topics.find((t) => t.name === topic && t.partitionCount > 0));
+    assert.deepEqual(row, { name: topic, partitionCount: 2, replicationFactor: 1, isInternal: false });
 
     await value("kafka_update_topic_config", { clusterId, topicName: topic, configKey: "retention.ms", configValue: "86400000" });
     const config = await value("kafka_get_topic_config", { clusterId, topicName: topic });
