@@ -146,7 +146,7 @@ TEST_F(AdminTest, TopicLifecycle) {
   EXPECT_EQ(logs("delete_topic failed").back()["details"], gone.value["message"]);
 }
 
-TEST_F(AdminTest, CreationSettingsAndRefusedSpecs) {
+TEST_F(AdminTest, CreationSettingsAndRefusedTopics) {
   REQUIRE_BROKER(env);
   std::string id = connected(*env);
   int nodes = std::stoi((*env)["ORVANE_BROKER_NODES"]);
