@@ -252,15 +252,19 @@ TEST_F(StoreTest, ReadOnlyGuard) {
   EXPECT_EQ(commands::check_read_only("rw")->code(), ErrorCode::ConfigError);
 }
 
-// Last: it breaks the lock for the rest of the process.
-TEST_F(StoreTest, ZzBrokenLockRefusesEveryLaterOperation) {
+// Runs in a child process: a broken lock stays broken for the whole process.
+TEST_F(StoreTest, BrokenLockRefusesEveryLaterOperation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(settings::add_cluster(cluster("a", "a")));
   std::string before = read(file);
-  auto r = settings::with_settings_lock([] { throw std::runtime_error("disk on fire"); });
-  ASSERT_FALSE(r);
-  auto list = settings::list_clusters();
-  ASSERT_FALSE(list);
-  EXPECT_EQ(list.error().rfind("Settings lock poisoned: ", 0), 0u) << list.error();
-  EXPECT_FALSE(settings::delete_cluster("a"));
-  EXPECT_EQ(read(file), before);
+  EXPECT_EXIT(
+      {
+        auto r = settings::with_settings_lock([] { throw std::runtime_error("disk on fire"); });
+        auto list = settings::list_clusters();
+        bool refused = !r && !list && list.error().rfind("Settings lock poisoned: ", 0) == 0 &&
+                       !settings::delete_cluster("a") && read(file) == before;
+        std::exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(settings::list_clusters());
 }
