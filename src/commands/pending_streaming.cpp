@@ -9,10 +9,6 @@ CommandOutcome not_built(const char* name) {
 }
 }  // namespace
 
-CommandTask start_consuming(CommandEnv, StartConsumingArgs) { co_return not_built("kafka_start_consuming"); }
-CommandTask stop_consuming(CommandEnv, ConsumerArgs) { co_return not_built("kafka_stop_consuming"); }
-CommandTask pause_consuming(CommandEnv, ConsumerArgs) { co_return not_built("kafka_pause_consuming"); }
-CommandTask resume_consuming(CommandEnv, ConsumerArgs) { co_return not_built("kafka_resume_consuming"); }
 CommandTask publish_message(CommandEnv, PublishArgs) { co_return not_built("kafka_publish_message"); }
 
 }  // namespace orvane::commands
