@@ -96,6 +96,10 @@ void add_consumer_properties(ClientProperties& config, const std::string& group_
   set("group.id", group_id);
   set("enable.auto.commit", "false");
   set("auto.offset.reset", "earliest");
+  // librdkafka stops fetching for this long once its queue is full; with the
+  // default of a second a consumer that converts every message sits idle most
+  // of the time after a backlog filled the queue.
+  set("fetch.queue.backoff.ms", "10");
 }
 
 Result<std::shared_ptr<ConsumerHandle>> open_consumer(const ClientProperties& config, const ConsumerRequest& req) {

@@ -24,7 +24,7 @@ struct ConsumerRequest {
 Result<std::shared_ptr<ConsumerHandle>> open_consumer(const ClientProperties& config, const ConsumerRequest& request);
 
 // Adds the consumer's properties (group id, no automatic commits, earliest
-// reset), replacing any already present.
+// reset, a short fetch back-off), replacing any already present.
 void add_consumer_properties(ClientProperties& config, const std::string& group_id);
 
 }  // namespace orvane
