@@ -9,10 +9,6 @@ CommandOutcome not_built(const char* name) {
 }
 }  // namespace
 
-CommandTask connect(CommandEnv, ConnectArgs) { co_return not_built("kafka_connect"); }
-CommandTask test_connection(CommandEnv, TestConnectionArgs) { co_return not_built("kafka_test_connection"); }
-CommandTask disconnect(CommandEnv, ClusterIdArgs) { co_return not_built("kafka_disconnect"); }
-CommandTask health_check(CommandEnv, ClusterIdArgs) { co_return not_built("kafka_health_check"); }
 CommandTask get_cluster_info(CommandEnv, ClusterIdArgs) { co_return not_built("kafka_get_cluster_info"); }
 CommandTask list_brokers(CommandEnv, ClusterIdArgs) { co_return not_built("kafka_list_brokers"); }
 CommandTask get_broker_config(CommandEnv, BrokerArgs) { co_return not_built("kafka_get_broker_config"); }

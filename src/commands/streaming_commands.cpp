@@ -41,14 +41,12 @@ bool blank(std::string_view s) {
   return true;
 }
 
-std::optional<ClientProperties> client_config_for(const CommandEnv&, const std::string&) { return std::nullopt; }
-
 }  // namespace
 
 CommandTask start_consuming(CommandEnv env, StartConsumingArgs args) {
   auto start = Clock::now();
   uint64_t buffer_limit = args.bufferLimit.value_or(1000);
-  auto config = client_config_for(env, args.clusterId);
+  auto config = env.multiState->get_client_config(args.clusterId);
   if (!config) co_return fail(OrvaneError::not_connected(args.clusterId));
   if (auto invalid = validate_topic_name(args.topicName))
     co_return fail(OrvaneError(ErrorCode::ConsumerError, std::move(*invalid)));

@@ -1,43 +1,36 @@
 #pragma once
-// A librdkafka consumer owned by reference count. Closing a consumer waits on
-// librdkafka's threads, so the last release hands the close to a background
-// thread instead of blocking whichever thread let go.
+// A consumer that reads messages, shared by reference count: the registry
+// entry and the consuming task each hold one. It is closed (on the clients'
+// closer thread) once both have let go.
 #include <librdkafka/rdkafka.h>
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "core/result.h"
+#include "kafka/client.h"
+#include "kafka/client_config.h"
 
 namespace orvane {
 
-using ClientProperties = std::vector<std::pair<std::string, std::string>>;
-
 class ConsumerHandle {
  public:
-  // Creates a consumer whose events all arrive on its consumer queue.
-  // The error is librdkafka's text from client creation.
-  static Result<std::shared_ptr<ConsumerHandle>> create(const ClientProperties& properties);
+  // The error is the client error text of the failed creation.
+  static Result<std::shared_ptr<ConsumerHandle>> create(const kafka::ClientConfig& config);
 
   ~ConsumerHandle();
   ConsumerHandle(const ConsumerHandle&) = delete;
   ConsumerHandle& operator=(const ConsumerHandle&) = delete;
 
-  rd_kafka_t* get() const { return rk_; }
-  // The queue that carries messages and errors (the main queue forwards to it).
+  rd_kafka_t* get() const { return client_->get(); }
+  // Messages and per-partition errors arrive here; errors of the client as a
+  // whole (brokers away, authentication) go to the client's background thread.
   rd_kafka_queue_t* queue() const { return queue_; }
 
  private:
-  ConsumerHandle(rd_kafka_t* rk, rd_kafka_queue_t* queue) : rk_(rk), queue_(queue) {}
-  rd_kafka_t* rk_;
+  ConsumerHandle(kafka::ClientHandle client, rd_kafka_queue_t* queue)
+      : client_(std::move(client)), queue_(queue) {}
+  kafka::ClientHandle client_;
   rd_kafka_queue_t* queue_;
 };
-
-// Runs `job` on the process's client-closing thread. Jobs still running at
-// exit get a bounded wait.
-void close_in_background(std::function<void()> job);
 
 }  // namespace orvane

@@ -13,7 +13,7 @@
 #include "consumer/consumer_handle.h"
 #include "consumer/message.h"
 #include "consumer/rdkafka_message.h"
-#include "consumer/stream_errors.h"
+#include "kafka/client_error.h"
 #include "core/activity_log.h"
 #include "core/json_writer.h"
 
@@ -202,7 +202,7 @@ asio::awaitable<void> consuming_task(ConsumingTaskInputs in) {
       if (msg->err) {
         if (is_recoverable_consume_error(msg->err)) continue;
         flush();
-        failure = error_code_text(msg->err);
+        failure = kafka::code_text(msg->err);
         break;
       }
       if (in.stop->load()) {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "consumer/start_checks.h"
-#include "consumer/stream_errors.h"
+#include "kafka/client_error.h"
 
 namespace orvane {
 
@@ -22,9 +22,12 @@ struct Owned {
   T* get() const { return p; }
 };
 
-void destroy_metadata(const rd_kafka_metadata_t* md) { rd_kafka_metadata_destroy(md); }
 using OwnedList = Owned<rd_kafka_topic_partition_list_t, rd_kafka_topic_partition_list_destroy>;
-using OwnedTopic = Owned<rd_kafka_topic_t, rd_kafka_topic_destroy>;
+
+std::string set_offset_error_text(rd_kafka_resp_err_t err) {
+  return kafka::client_error(kafka::prefix::kSetPartitionOffset, err);
+}
+std::string metadata_error_text(rd_kafka_resp_err_t err) { return kafka::client_error(kafka::prefix::kMetadata, err); }
 
 std::string topic_error_reason(rd_kafka_resp_err_t err) {
   switch (err) {
@@ -84,39 +87,25 @@ std::optional<std::string> set_start(rd_kafka_t* rk, rd_kafka_topic_partition_li
 
 }  // namespace
 
-void add_consumer_properties(ClientProperties& config, const std::string& group_id) {
-  auto set = [&](const char* name, const std::string& value) {
-    for (auto& [k, v] : config)
-      if (k == name) {
-        v = value;
-        return;
-      }
-    config.emplace_back(name, value);
-  };
-  set("group.id", group_id);
-  set("enable.auto.commit", "false");
-  set("auto.offset.reset", "earliest");
+void add_consumer_properties(kafka::ClientConfig& config, const std::string& group_id) {
+  config.set("group.id", group_id);
+  config.set("enable.auto.commit", "false");
+  config.set("auto.offset.reset", "earliest");
   // librdkafka stops fetching for this long once its queue is full; with the
   // default of a second a consumer that converts every message sits idle most
   // of the time after a backlog filled the queue.
-  set("fetch.queue.backoff.ms", "10");
+  config.set("fetch.queue.backoff.ms", "10");
 }
 
-Result<std::shared_ptr<ConsumerHandle>> open_consumer(const ClientProperties& config, const ConsumerRequest& req) {
+Result<std::shared_ptr<ConsumerHandle>> open_consumer(const kafka::ClientConfig& config, const ConsumerRequest& req) {
   auto created = ConsumerHandle::create(config);
-  if (!created) return fail("Failed to create consumer: " + creation_error_text(created.error()));
+  if (!created) return fail("Failed to create consumer: " + created.error());
   auto consumer = std::move(created).value();
   rd_kafka_t* rk = consumer->get();
 
-  const rd_kafka_metadata_t* raw = nullptr;
-  rd_kafka_resp_err_t err;
-  {
-    OwnedTopic handle(rd_kafka_topic_new(rk, req.topic.c_str(), nullptr));
-    if (!handle.get()) return fail("Failed to fetch metadata: " + metadata_error_text(rd_kafka_last_error()));
-    err = rd_kafka_metadata(rk, 0, handle.get(), &raw, 5000);
-  }
+  kafka::Metadata md;
+  rd_kafka_resp_err_t err = kafka::metadata_blocking(rk, req.topic, std::chrono::seconds(5), md);
   if (err) return fail("Failed to fetch metadata: " + metadata_error_text(err));
-  std::unique_ptr<const rd_kafka_metadata_t, void (*)(const rd_kafka_metadata_t*)> md(raw, destroy_metadata);
 
   const rd_kafka_metadata_topic_t* topic = nullptr;
   for (int i = 0; i < md->topic_cnt; ++i)
@@ -146,7 +135,7 @@ Result<std::shared_ptr<ConsumerHandle>> open_consumer(const ClientProperties& co
   if (auto failed = set_start(rk, list.get(), req.topic, req.startFrom)) return fail(std::move(*failed));
 
   err = rd_kafka_assign(rk, list.get());
-  if (err) return fail("Failed to assign partitions: " + subscription_error_text(err));
+  if (err) return fail("Failed to assign partitions: " + kafka::subscription_error(err));
   return consumer;
 }
 

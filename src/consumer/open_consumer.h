@@ -21,10 +21,11 @@ struct ConsumerRequest {
 
 // `config` already holds the consumer's own properties. The error is the
 // message the page reads ("Failed to fetch metadata: ...").
-Result<std::shared_ptr<ConsumerHandle>> open_consumer(const ClientProperties& config, const ConsumerRequest& request);
+Result<std::shared_ptr<ConsumerHandle>> open_consumer(const kafka::ClientConfig& config,
+                                                      const ConsumerRequest& request);
 
 // Adds the consumer's properties (group id, no automatic commits, earliest
 // reset, a short fetch back-off), replacing any already present.
-void add_consumer_properties(ClientProperties& config, const std::string& group_id);
+void add_consumer_properties(kafka::ClientConfig& config, const std::string& group_id);
 
 }  // namespace orvane
