@@ -56,10 +56,12 @@ CommandTask start_consuming(CommandEnv env, StartConsumingArgs args) {
       args.groupId && !blank(*args.groupId) ? *args.groupId : fmt::format("orvane-{}", consumer_id);
   add_consumer_properties(*config, group_id);
 
-  ConsumerRequest request{args.topicName, args.startFrom, args.partitions};
-  auto outcome = co_await env.runtime->blocking([config = std::move(*config), request = std::move(request)] {
-    return std::optional(open_consumer(config, request));
-  });
+  // Named before the wait: g++ 12 mishandles temporaries with captures inside co_await.
+  auto open = [config = std::make_shared<kafka::ClientConfig>(std::move(*config)),
+               request = std::make_shared<ConsumerRequest>(ConsumerRequest{args.topicName, args.startFrom, args.partitions})] {
+    return std::optional(open_consumer(*config, *request));
+  };
+  auto outcome = co_await env.runtime->blocking(std::move(open));
   auto& opened = *outcome;
   if (!opened) co_return fail(OrvaneError(ErrorCode::ConsumerError, opened.error()));
 
