@@ -221,7 +221,26 @@ std::optional<double> time_kcat(const std::string& bootstrap, const std::string&
 
 }  // namespace
 
-int main() {
+// Preloads in a child process so that the producer's memory does not count
+// towards the consumer's peak.
+bool preload_in_child(const std::string& bootstrap, const std::string& topic, int count, bool large) {
+  std::string self = fs::canonical("/proc/self/exe").string();
+  std::string n = std::to_string(count);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(self.c_str(), self.c_str(), "--preload", bootstrap.c_str(), topic.c_str(), n.c_str(), large ? "json" : "small",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--preload")
+    return preload(argv[2], argv[3], std::atoi(argv[4]), std::string(argv[5]) == "json") ? 0 : 1;
+
   std::string env_path;
   fs::path own_dir;
   if (const char* e = std::getenv("ORVANE_BROKER_ENV"); e && *e) {
@@ -273,19 +292,22 @@ int main() {
     for (auto& run : runs) {
       if (status) break;
       std::string topic = "bench-consume" + std::string(run.suffix) + "-" + std::to_string(getpid());
-      if (!preload(bootstrap, topic, run.count, run.large)) {
+      if (!preload_in_child(bootstrap, topic, run.count, run.large)) {
         std::cerr << "preloading " << topic << " failed\n";
         status = 1;
         break;
       }
       // Best of two for both sides.
       std::optional<double> ours, theirs;
+      // The peak is taken over the first run alone: the second consumer starts
+      // while the first one is still being closed.
       reset_peak_rss();
+      double rss = 0;
       for (int i = 0; i < 2; ++i) {
         auto t = time_backend(env, sink, cluster, topic, run.count);
+        if (i == 0) rss = peak_rss_mb();
         if (t && (!ours || *t < *ours)) ours = t;
       }
-      double rss = peak_rss_mb();
       for (int i = 0; i < 2; ++i) {
         auto t = time_kcat(bootstrap, topic);
         if (t && (!theirs || *t < *theirs)) theirs = t;

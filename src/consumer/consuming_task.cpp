@@ -160,6 +160,7 @@ asio::awaitable<void> consuming_task(ConsumingTaskInputs in) {
     // librdkafka signals only when the queue goes from empty to non-empty, so
     // the task waits on the signal only after it found the queue empty.
     bool queue_empty = false;
+    unsigned since_clock = 0;
 
     if (!signal.ok()) failure = "Cannot wait for messages: eventfd failed";
     while (!failure) {
@@ -176,11 +177,16 @@ asio::awaitable<void> consuming_task(ConsumingTaskInputs in) {
         continue;
       }
 
-      auto now = SteadyClock::now();
-      if (now >= next_tick) {
-        flush();
-        advance_tick(now);
-        continue;
+      // While messages stream in, the clock is read every 32 of them: a tick
+      // then falls due at most a few dozen microseconds late.
+      if (queue_empty || ++since_clock >= 32) {
+        since_clock = 0;
+        auto now = SteadyClock::now();
+        if (now >= next_tick) {
+          flush();
+          advance_tick(now);
+          continue;
+        }
       }
 
       if (queue_empty) {
