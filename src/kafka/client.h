@@ -32,8 +32,11 @@ using Metadata = std::unique_ptr<const rd_kafka_metadata_t, MetadataDeleter>;
 
 // A producer's message produced with RD_KAFKA_V_OPAQUE(handler) gets
 // `delivered` called exactly once with its delivery report, on librdkafka's
-// background thread. It must return quickly and must not release the last
-// reference to the producer.
+// background thread (also for messages purged when the producer closes). It
+// must return quickly, must not release the last reference to the producer,
+// and the handler must live until its report is in. rd_kafka_flush works as
+// usual; never call rd_kafka_poll on these clients: their main queue is served
+// by the background thread.
 class DeliveryHandler {
  public:
   virtual void delivered(const rd_kafka_message_t& message) noexcept = 0;

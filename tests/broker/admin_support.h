@@ -133,6 +133,25 @@ class AdminTest : public ::testing::Test {
     return id;
   }
 
+  // Creates a topic and waits until the metadata shows all its partitions: a new
+  // topic reaches the brokers' metadata a moment after its creation.
+  void create_topic(const std::string& cluster, const std::string& topic, int partitions, int replication,
+                    std::optional<Json> configs = std::nullopt) {
+    Json args{{"clusterId", cluster}, {"topicName", topic}, {"numPartitions", partitions},
+              {"replicationFactor", replication}};
+    if (configs) args["configs"] = *configs;
+    Answer created = h->call("kafka_create_topic", args);
+    ASSERT_TRUE(created.ok) << created.value.dump();
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      Answer listed = h->call("kafka_list_topics", Json{{"clusterId", cluster}});
+      if (!listed.ok) continue;
+      for (const auto& t : listed.value["topics"])
+        if (t["name"] == topic && t["partitionCount"] == partitions) return;
+    }
+    FAIL() << topic << " did not show up in the metadata";
+  }
+
   // Log entries whose message is `message`, in order.
   std::vector<Json> logs(const std::string& message) const {
     std::vector<Json> out;

@@ -229,7 +229,7 @@ TEST_F(AdminTest, SlowMetadataRequestsDoNotStallOtherCommands) {
   slow.push_back(std::async(std::launch::async, [&] { return connect(moved); }));
   std::this_thread::sleep_for(300ms);
 
-  for (auto* name : {"kafka_health_check", "kafka_list_clusters"}) {
+  for (auto* name : {"kafka_health_check", "kafka_list_topics", "kafka_list_consumer_groups"}) {
     auto quick = std::async(std::launch::async, [&] { return h->call(name, Json{{"clusterId", id}}); });
     ASSERT_EQ(quick.wait_for(3s), std::future_status::ready) << name << " waited behind the slow requests";
     EXPECT_TRUE(quick.get().ok) << name;

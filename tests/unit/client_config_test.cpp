@@ -165,7 +165,7 @@ TEST(ClientError, CodeTextsAndPrefixes) {
   EXPECT_EQ(code_text(static_cast<rd_kafka_resp_err_t>(-120)), "Unknown (Unknown error)");
   EXPECT_EQ(client_error(prefix::kMetadata, RD_KAFKA_RESP_ERR__TRANSPORT),
             "Meta data fetch error: Transport (Local: Broker transport failure)");
-  EXPECT_EQ(client_error(prefix::kAdminCreation, "bad spec"), "Admin operation creation error: bad spec");
+  EXPECT_EQ(client_error(prefix::kAdminCreation, "bad request"), "Admin operation creation error: bad request");
   EXPECT_EQ(subscription_error(RD_KAFKA_RESP_ERR__INVALID_ARG),
             "Subscription error: Local: Invalid argument or configuration");
 }
