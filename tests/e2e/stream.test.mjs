@@ -1,6 +1,5 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { connect } from "node:net";
 import { after, before, describe, it } from "node:test";
 
 import { Driver, newProfile, stopDisplay } from "./harness.mjs";
@@ -14,38 +13,6 @@ function brokerEnv() {
     if (eq > 0 && !line.startsWith("#")) values[line.slice(0, eq)] = line.slice(eq + 1).trim();
   }
   return values;
-}
-
-// Creates a one-partition topic with a CreateTopics request (version 2) sent
-// straight to the broker; resolves with the topic's error code (0: created).
-function createTopic(bootstrap, name) {
-  const [host, port] = bootstrap.split(",")[0].split(":");
-  const str = (s) => {
-    const b = Buffer.from(s, "utf8");
-    const len = Buffer.alloc(2);
-    len.writeInt16BE(b.length);
-    return Buffer.concat([len, b]);
-  };
-  const i16 = (v) => { const b = Buffer.alloc(2); b.writeInt16BE(v); return b; };
-  const i32 = (v) => { const b = Buffer.alloc(4); b.writeInt32BE(v); return b; };
-  const body = Buffer.concat([
-    i16(19), i16(2), i32(1), str("orvane-e2e"), // header: CreateTopics v2, correlation 1, client id
-    i32(1), str(name), i32(1), i16(1), i32(0), i32(0), // one topic, 1 partition, 1 replica, no assignment, no configs
-    i32(10000), Buffer.from([0]), // timeout, not validate-only
-  ]);
-  return new Promise((resolve, reject) => {
-    const socket = connect(Number(port), host, () => socket.write(Buffer.concat([i32(body.length), body])));
-    let data = Buffer.alloc(0);
-    socket.on("data", (chunk) => {
-      data = Buffer.concat([data, chunk]);
-      if (data.length < 4 || data.length < 4 + data.readInt32BE(0)) return;
-      socket.end();
-      // size, correlation id, throttle time, topic count, name, error code
-      const nameLen = data.readInt16BE(16);
-      resolve(data.readInt16BE(18 + nameLen));
-    });
-    socket.on("error", reject);
-  });
 }
 
 // Starts a consumer at the beginning of the topic, publishes one message with a
@@ -86,8 +53,6 @@ describe("publishing and receiving a message", { skip: envFile ? false : "ORVANE
   it("delivers a published message with its key and headers in a batch event", async () => {
     const bootstrap = brokerEnv().ORVANE_BROKER_PLAINTEXT;
     const topic = `e2e-stream-${process.pid}-${Date.now()}`;
-    assert.equal(await createTopic(bootstrap, topic), 0);
-
     const saved = await driver.invoke("kafka_save_cluster", {
       name: "e2e broker", bootstrapServers: [bootstrap], authMethod: "NONE", authConfig: { type: "None" },
     });
@@ -95,6 +60,13 @@ describe("publishing and receiving a message", { skip: envFile ? false : "ORVANE
     const clusterId = saved.value.clusterId;
     const connected = await driver.invoke("kafka_connect", { clusterId });
     assert.ok(connected.ok, JSON.stringify(connected));
+    const created = await driver.invoke("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 1, replicationFactor: 1 });
+    assert.ok(created.ok, JSON.stringify(created));
+    // A new topic reaches the brokers' metadata a moment after its creation.
+    await driver.waitFor(async () => {
+      const r = await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic });
+      return r.ok && r.value.partitionCount === 1;
+    });
 
     const r = JSON.parse(await driver.executeAsync(journeyScript, clusterId, topic));
     assert.ok(r.started.ok, JSON.stringify(r.started));
