@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "core/json.h"
 #include "core/json_writer.h"
@@ -46,12 +47,48 @@ TimestampType to_type(MessageView::TsType t) {
   return t == MessageView::TsType::LogAppendTime ? TimestampType::LogAppendTime : TimestampType::CreateTime;
 }
 
+// The RFC 3339 text of a Kafka time; the same text format_rfc3339_utc gives,
+// written by hand because every consumed message needs one.
 std::string format_millis(int64_t ms) {
-  using namespace std::chrono;
   // Years 1 to 9999 only; anything else has no RFC 3339 form.
   constexpr int64_t kMin = -62135596800000LL, kMax = 253402300799999LL;
   if (ms < kMin || ms > kMax) return "1970-01-01T00:00:00+00:00";
-  return format_rfc3339_utc(system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(ms))));
+  int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+  int64_t in_day = ms - days * 86400000;
+  // Civil date from days since 1970-01-01 (proleptic Gregorian).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  int64_t year = yoe + era * 400 + (month <= 2);
+
+  char buf[32];
+  auto put = [&](int at, int64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) buf[at + i] = static_cast<char>('0' + v % 10);
+  };
+  put(0, year, 4);
+  buf[4] = '-';
+  put(5, month, 2);
+  buf[7] = '-';
+  put(8, day, 2);
+  buf[10] = 'T';
+  put(11, in_day / 3600000, 2);
+  buf[13] = ':';
+  put(14, in_day / 60000 % 60, 2);
+  buf[16] = ':';
+  put(17, in_day / 1000 % 60, 2);
+  int len = 19;
+  if (int64_t frac = in_day % 1000) {
+    buf[len] = '.';
+    put(len + 1, frac, 3);
+    len += 4;
+  }
+  std::memcpy(buf + len, "+00:00", 6);
+  return std::string(buf, len + 6);
 }
 
 std::string text_or_base64(std::string_view bytes, MessageFormat& format) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "consumer/message.h"
+#include "core/time_util.h"
 #include "support.h"
 
 using namespace orvane;
@@ -157,4 +158,38 @@ TEST(ConvertMessage, EscapesControlCharacters) {
   EXPECT_EQ(j["key"], "a\"b");
   EXPECT_EQ(j["value"], std::string("x\n\x01\\", 4));
   EXPECT_EQ(j["topic"], "t\"");
+}
+
+// The hand-written time text agrees with the general formatter (which covers
+// about 1680 to 2260), and the ends of the range read as they should.
+TEST(ConvertMessage, TimeTextMatchesTheFormatter) {
+  auto v = view(std::nullopt, "v");
+  v.timestampType = MessageView::TsType::CreateTime;
+  std::vector<int64_t> times = {0, 1, 999, 1000, -1000, -86400000, 951782400000 /* 2000-02-29 */, 1714559405120};
+  uint64_t x = 88172645463325252ull;
+  const int64_t span = 9000000000000LL;  // about 285 years each way
+  for (int i = 0; i < 5000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    times.push_back(static_cast<int64_t>(x % (2 * span)) - span);
+  }
+  for (int64_t ms : times) {
+    if (ms == -1) continue;
+    v.timestampMs = ms;
+    auto expected = format_rfc3339_utc(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+    ASSERT_EQ(convert_message(v, "t").timestamp, expected) << ms;
+  }
+  struct Case {
+    int64_t ms;
+    const char* text;
+  } ends[] = {
+      {-62135596800000LL, "0001-01-01T00:00:00+00:00"},
+      {253402300799999LL, "9999-12-31T23:59:59.999+00:00"},
+      {-62135596800001LL, "1970-01-01T00:00:00+00:00"},
+      {253402300800000LL, "1970-01-01T00:00:00+00:00"},
+      {-12219292800000LL, "1582-10-15T00:00:00+00:00"},
+  };
+  for (auto& c : ends) {
+    v.timestampMs = c.ms;
+    EXPECT_EQ(convert_message(v, "t").timestamp, c.text) << c.ms;
+  }
 }
