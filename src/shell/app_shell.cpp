@@ -265,8 +265,9 @@ void AppShell::answer(int64_t id, bool ok, const Json& value) {
   });
 }
 
-void AppShell::emit(std::string_view event, const Json& payload) {
-  std::string text = to_compact(payload);
+void AppShell::emit(std::string_view event, const Json& payload) { emit_raw(event, to_compact(payload)); }
+
+void AppShell::emit_raw(std::string_view event, std::string text) {
   auto alive = alive_;
   run_on_main([this, alive, event = std::string(event), text = std::move(text)] {
     if (!alive->load()) return;

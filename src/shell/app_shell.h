@@ -31,6 +31,8 @@ class AppShell : public EventSink {
 
   // Thread-safe: delivered on the main loop to every window; failures dropped.
   void emit(std::string_view event, const Json& payload) override;
+  // The batch writer hands over finished JSON text: pass it on as it is.
+  void emit_raw(std::string_view event, std::string json_text) override;
 
  private:
   AppContext ctx_;
