@@ -23,7 +23,8 @@ export function useTreeKeyboard(roots: readonly TreeNode[], { loadChildren, onAc
       switch (action.kind) {
         case "focus":
           store.set(focusNodeAtom, action.nodeId);
-          document.querySelector(`[data-node-id="${CSS.escape(action.nodeId)}"]`)?.scrollIntoView?.({ block: "nearest" });
+          for (const el of (event.currentTarget as HTMLElement).querySelectorAll<HTMLElement>("[data-node-id]"))
+            if (el.dataset.nodeId === action.nodeId) el.scrollIntoView?.({ block: "nearest" });
           break;
         case "expand":
           void (async () => {
