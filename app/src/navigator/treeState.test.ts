@@ -72,8 +72,8 @@ describe("navigator state", () => {
     store.set(selectedNodeIdAtom, "topic:c1:t");
     store.set(focusedNodeIdAtom, "category:c2:topics");
     store.set(clearClusterTreeAtom, "c1");
-    for (const map of [expandedNodesAtom, nodeChildrenAtom, nodeLoadingAtom, nodeErrorsAtom])
-      expect(Object.keys(store.get(map))).toEqual(["category:c2:topics"]);
+    const maps = [store.get(expandedNodesAtom), store.get(nodeChildrenAtom), store.get(nodeLoadingAtom), store.get(nodeErrorsAtom)];
+    for (const map of maps) expect(Object.keys(map)).toEqual(["category:c2:topics"]);
     expect(store.get(selectedNodeIdAtom)).toBeNull();
     expect(store.get(focusedNodeIdAtom)).toBe("category:c2:topics");
   });
