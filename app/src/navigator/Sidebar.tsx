@@ -184,10 +184,14 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
         >
           {roots.map((node, i) => {
             const color = clusters[i].color;
+            const connection = connectionStates[clusters[i].id];
             return (
               <div
                 key={node.id}
                 data-testid="cluster-block"
+                data-cluster-name={clusters[i].name}
+                data-status={connection?.status ?? "none"}
+                data-connection-error={connection?.error}
                 className={i > 0 ? "border-t" : undefined}
                 style={color ? { backgroundColor: `${color}15`, borderLeft: `4px solid ${color}` } : undefined}
               >
