@@ -36,8 +36,10 @@ class Runtime {
   template <class F>
   asio::awaitable<std::invoke_result_t<F>> blocking(F f) {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        blocking_pool_, [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); }, asio::use_awaitable);
+    // g++ 12 destroys a lambda written inside a co_await expression twice;
+    // naming it first keeps its captures intact.
+    auto task = [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); };
+    co_return co_await asio::co_spawn(blocking_pool_, std::move(task), asio::use_awaitable);
   }
 
   // Runs `f` on the blocking pool without waiting for it.

@@ -1,6 +1,8 @@
 #pragma once
 // The registry of running consumers: one entry per consumer id with the flags
 // through which commands steer its consuming task.
+#include <boost/asio/awaitable.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,12 @@ class ConsumerManager {
   // At program exit: sets every stop flag if the lock is free right now.
   // Returns false when the lock was held and nothing changed.
   bool stop_all_if_free();
+
+  // Stops every consumer of the cluster: sets their stop flags, waits 100 ms
+  // for their tasks to notice, then removes them, setting the flag of any
+  // entry that was registered during the wait too. The lock is never held
+  // across the wait.
+  boost::asio::awaitable<void> stop_all_for_cluster(std::string cluster_id);
 };
 
 std::shared_ptr<ConsumerManager> new_consumer_state();
