@@ -1,6 +1,8 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { Driver, newProfile, stopDisplay } from "./harness.mjs";
@@ -9,8 +11,7 @@ import { Driver, newProfile, stopDisplay } from "./harness.mjs";
 // disconnecting, the categories, stored passwords across a restart and the
 // health loop against a broker that goes away.
 
-function readBrokerEnv() {
-  const path = process.env.ORVANE_BROKER_ENV;
+function readBrokerEnv(path = process.env.ORVANE_BROKER_ENV) {
   if (!path) return null;
   const env = {};
   for (const line of readFileSync(path, "utf8").split("\n")) {
@@ -146,10 +147,16 @@ describe("the cluster navigator", () => {
     const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, ...args], { input, encoding: "utf8", timeout: 30000 });
     assert.equal(r.status, 0, r.stderr);
   };
-  const brokerNode = (command) => {
-    const r = spawnSync(broker.ORVANE_BROKER_SCRIPT, [command, "1", "--dir", broker.ORVANE_BROKER_DIR], { encoding: "utf8" });
-    assert.equal(r.status, 0, `broker ${command}: ${r.stderr}`);
+  let own = null;
+  const brokerScript = join(import.meta.dirname, "../../scripts/kafka/broker.sh");
+  const ownDir = join(tmpdir(), `orvane-broker-nav-e2e-${process.pid}`);
+  const runBroker = (...args) => {
+    const r = spawnSync(brokerScript, [...args, "--dir", ownDir], { encoding: "utf8" });
+    assert.equal(r.status, 0, `broker ${args.join(" ")}: ${r.stderr}`);
+    return r.stdout.trim();
   };
+  const startOwnBroker = () => readBrokerEnv(runBroker("start"));
+  const ownNode = (command) => runBroker(command, "1");
 
   before(async () => {
     profile = newProfile();
@@ -166,7 +173,10 @@ describe("the cluster navigator", () => {
   });
 
   after(async () => {
-    if (broker && !noBroker) spawnSync(broker.ORVANE_BROKER_SCRIPT, ["start-node", "1", "--dir", broker.ORVANE_BROKER_DIR], { stdio: "ignore" });
+    if (own) {
+      spawnSync(brokerScript, ["stop", "--dir", ownDir], { stdio: "ignore" });
+      rmSync(ownDir, { recursive: true, force: true });
+    }
     await driver?.quit();
     profile?.remove();
     stopDisplay();
@@ -250,24 +260,33 @@ describe("the cluster navigator", () => {
 
   it("marks a lost cluster reconnecting, reconnects it in time, and gives up after the allowed attempts", async (t) => {
     if (noBroker) return t.skip(noBroker);
+    // A broker of this test's own: it is stopped and started, which a shared one must never be.
+    own = startOwnBroker();
+    const saved = await driver.invoke("kafka_save_cluster", {
+      name: "Flaky",
+      bootstrapServers: [own.ORVANE_BROKER_PLAINTEXT],
+      authMethod: "NONE",
+      authConfig: { type: "None" },
+    });
+    assert.ok(saved.ok, JSON.stringify(saved));
+
     await reloadWithSettings({ healthCheckIntervalSeconds: 2, maxReconnectAttempts: 30 });
-    await doubleClickRow("Local");
-    await waitStatus("Local", "connected");
-    brokerNode("stop-node");
-    await waitStatus("Local", "reconnecting", 30000);
-    assert.equal(await badgeOf("Local"), "reconnecting...");
-    brokerNode("start-node");
-    await waitStatus("Local", "connected", 60000);
-    await waitLog("Reconnected to Local");
+    await doubleClickRow("Flaky");
+    await waitStatus("Flaky", "connected");
+    ownNode("stop-node");
+    await waitStatus("Flaky", "reconnecting", 30000);
+    assert.equal(await badgeOf("Flaky"), "reconnecting...");
+    ownNode("start-node");
+    await waitStatus("Flaky", "connected", 60000);
+    await waitLog("Reconnected to Flaky");
 
     await reloadWithSettings({ healthCheckIntervalSeconds: 2, maxReconnectAttempts: 1 });
-    await doubleClickRow("Local");
-    await waitStatus("Local", "connected");
-    brokerNode("stop-node");
-    await waitStatus("Local", "disconnected", 60000);
-    assert.match(await attr(block("Local"), "data-connection-error"), /^Connection lost after 1 reconnect attempt\(s\): .+/);
-    await waitLog("Connection to Local lost (1 retries exhausted)");
-    brokerNode("start-node");
+    await doubleClickRow("Flaky");
+    await waitStatus("Flaky", "connected");
+    ownNode("stop-node");
+    await waitStatus("Flaky", "disconnected", 60000);
+    assert.match(await attr(block("Flaky"), "data-connection-error"), /^Connection lost after 1 reconnect attempt\(s\): .+/);
+    await waitLog("Connection to Flaky lost (1 retries exhausted)");
   });
 
   it("stores a SCRAM password and connects with it after a restart", async (t) => {

@@ -184,8 +184,11 @@ function useIsActiveTabRow(node: TreeNode): boolean {
   });
 }
 
-/** One node of the navigator, drawn with the generic row, and its children with itself. */
-export function ClusterTreeNode({
+/**
+ * One node of the navigator, drawn with the generic row, and its children with itself.
+ * Memoised: the panel re-renders with every flush of running consumers, its rows need not.
+ */
+export const ClusterTreeNode = React.memo(function ClusterTreeNode({
   node,
   level,
   handlers,
@@ -276,4 +279,4 @@ export function ClusterTreeNode({
       />
     </HandlersContext.Provider>
   );
-}
+});
