@@ -16,7 +16,10 @@ import {
   AlertDialogTitle,
 } from "../ui/alert-dialog";
 import { buttonClasses } from "../ui/button";
-import { ClusterDialog, Sidebar, useHealthMonitor } from "./pending";
+import { Sidebar } from "../navigator/Sidebar";
+import { ClusterDialog } from "../navigator/ClusterDialog";
+import { useHealthMonitor } from "../connection/useHealthMonitor";
+import { restoreStoredCredentialFlags } from "../connection/storedCredentials";
 import { TabBar } from "./TabBar";
 import { TabContent } from "./TabContent";
 
@@ -26,7 +29,10 @@ async function loadClusters() {
     useClusterStore.getState().setClusters(clusters);
   } catch (e) {
     console.error("Failed to load clusters:", e);
+    return;
   }
+  // The list knows nothing of stored passwords; ask the credential store.
+  await restoreStoredCredentialFlags();
 }
 
 type ClusterDialogState = { open: false } | { open: true; cluster: PageCluster | null };

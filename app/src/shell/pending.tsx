@@ -1,29 +1,5 @@
-// STAND-INS for pieces built separately: the navigator, the cluster dialog,
-// the health loop and the views behind each tab kind. Each keeps the interface
-// its real counterpart has, so replacing an import is all the merge needs.
-import { useClusterStore, type PageCluster } from "../stores/clusterStore";
-
-export function Sidebar(_props: { onAddCluster: () => void; onEditCluster: (clusterId: string) => void }) {
-  const clusters = useClusterStore((s) => s.clusters);
-  return (
-    <nav aria-label="Clusters" className="flex h-full flex-col">
-      <div className="flex h-9 items-center border-b px-3 text-sm font-semibold">Clusters</div>
-      <ul className="flex-1 overflow-y-auto p-2 text-sm">
-        {clusters.map((c) => (
-          <li key={c.id} className="truncate px-1 py-0.5" data-testid="sidebar-cluster">
-            {c.name}
-          </li>
-        ))}
-      </ul>
-    </nav>
-  );
-}
-
-export function ClusterDialog(_props: { open: boolean; cluster: PageCluster | null; onClose: () => void; onSaved: () => void }) {
-  return null;
-}
-
-export function useHealthMonitor(): void {}
+// STAND-INS for the views behind each tab kind, built separately. Each keeps the
+// interface its real counterpart has, so replacing an import is all the merge needs.
 
 function NotAvailable({ what }: { what: string }) {
   return (

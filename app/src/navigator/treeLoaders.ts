@@ -1,0 +1,181 @@
+// Loads the navigator's children lazily: from the backend for topics, groups
+// and brokers, from the page's stores for everything else.
+import { kafkaListBrokers, kafkaListConsumerGroups, kafkaListTopics } from "../bridge/commands";
+import { rejectionText } from "../bridge/rejection";
+import { useClusterStore } from "../stores/clusterStore";
+import { useTabStore } from "../stores/tabStore";
+import type { RegisteredConsumer } from "../stores/consumerAtoms";
+import { useAlertStore } from "../query/alertStore";
+import { useQueryFileStore } from "../query/queryFileStore";
+import type { QueryFile } from "../query/types";
+import type { TreeNode } from "./treeNode";
+import {
+  buildActiveConsumerNode,
+  buildAlertDefinitionNode,
+  buildBrokerNodes,
+  buildClusterCategories,
+  buildConsumerGroupNodes,
+  buildLegacyAlertNode,
+  buildNewQueryNode,
+  buildOpenTabNodes,
+  buildQueryFileNode,
+  buildTopicNodes,
+  categoryNodeId,
+  clusterIdFromNodeId,
+  clusterNodeId,
+  consumersOf,
+  countsAsConnected,
+  type CategoryType,
+} from "./treeNodes";
+
+export interface RememberedCounts {
+  topics: number;
+  consumerGroups: number;
+  brokers: number;
+}
+
+export interface TreeSetters {
+  setChildren: (args: { parentId: string; children: TreeNode[] }) => void;
+  setLoading: (args: { nodeId: string; loading: boolean }) => void;
+  setError: (args: { nodeId: string; error: string | null }) => void;
+  /** The page's registry of running consumers, read when a list is built. */
+  consumers: () => ReadonlyMap<string, RegisteredConsumer>;
+}
+
+/** The backend's counts of the last category load, per cluster, for the page's life. */
+export const rememberedCounts = new Map<string, RememberedCounts>();
+
+export function queryFilesOf(clusterId: string): QueryFile[] {
+  const store = useQueryFileStore.getState();
+  if (!store.files.has(clusterId)) store.loadFiles(clusterId);
+  return useQueryFileStore.getState().files.get(clusterId) ?? [];
+}
+
+export function alertNodesOf(clusterId: string): TreeNode[] {
+  const s = useAlertStore.getState();
+  const triggered = s.triggeredAlerts.get(clusterId) ?? [];
+  return [
+    ...(s.alertDefinitions.get(clusterId) ?? []).map((d) => buildAlertDefinitionNode(d, triggered)),
+    ...(s.alerts.get(clusterId) ?? []).map((a) => buildLegacyAlertNode(clusterId, a)),
+  ];
+}
+
+function alertCount(clusterId: string): number {
+  const s = useAlertStore.getState();
+  return (s.alertDefinitions.get(clusterId)?.length ?? 0) + (s.alerts.get(clusterId)?.length ?? 0);
+}
+
+export function connectedClusterIds(): string[] {
+  const { clusters, connectionStates } = useClusterStore.getState();
+  return clusters.filter((c) => countsAsConnected(connectionStates[c.id]?.status)).map((c) => c.id);
+}
+
+export function createTreeLoaders(setters: TreeSetters) {
+  const { setChildren, setLoading, setError } = setters;
+
+  function categoriesFor(clusterId: string, remembered: RememberedCounts): TreeNode[] {
+    return buildClusterCategories(clusterId, {
+      ...remembered,
+      queryFiles: queryFilesOf(clusterId).length,
+      alerts: alertCount(clusterId),
+      consumers: consumersOf(setters.consumers(), clusterId).length,
+    });
+  }
+
+  async function loadClusterCategories(clusterId: string): Promise<void> {
+    const nodeId = clusterNodeId(clusterId);
+    setLoading({ nodeId, loading: true });
+    try {
+      const [topics, groups, brokers] = await Promise.all([
+        kafkaListTopics(clusterId),
+        kafkaListConsumerGroups(clusterId),
+        kafkaListBrokers(clusterId),
+      ]);
+      const counts = { topics: topics.topics.length, consumerGroups: groups.groups.length, brokers: brokers.brokers.length };
+      rememberedCounts.set(clusterId, counts);
+      setChildren({ parentId: nodeId, children: categoriesFor(clusterId, counts) });
+      setError({ nodeId, error: null });
+    } catch (e) {
+      setError({ nodeId, error: rejectionText(e) });
+    } finally {
+      setLoading({ nodeId, loading: false });
+    }
+  }
+
+  /** Rebuilds a cluster's category rows from the remembered backend counts, without asking the backend. */
+  function rebuildCategories(clusterId: string): void {
+    const remembered = rememberedCounts.get(clusterId);
+    if (remembered) setChildren({ parentId: clusterNodeId(clusterId), children: categoriesFor(clusterId, remembered) });
+  }
+
+  function consumerNodes(clusterId: string): TreeNode[] {
+    return consumersOf(setters.consumers(), clusterId).map(buildActiveConsumerNode);
+  }
+
+  function rebuildActiveConsumers(clusterId: string): void {
+    setChildren({ parentId: categoryNodeId(clusterId, "consumers"), children: consumerNodes(clusterId) });
+  }
+
+  async function categoryChildren(clusterId: string, type: CategoryType): Promise<TreeNode[]> {
+    switch (type) {
+      case "topics":
+        return buildTopicNodes(clusterId, (await kafkaListTopics(clusterId)).topics, useTabStore.getState().tabs);
+      case "consumerGroups":
+        return buildConsumerGroupNodes(clusterId, (await kafkaListConsumerGroups(clusterId)).groups);
+      case "brokers":
+        return buildBrokerNodes(clusterId, (await kafkaListBrokers(clusterId)).brokers);
+      case "alerts":
+        return alertNodesOf(clusterId);
+      case "queryEditor":
+        return [...queryFilesOf(clusterId).map(buildQueryFileNode), buildNewQueryNode(clusterId)];
+      case "consumers":
+        return consumerNodes(clusterId);
+    }
+  }
+
+  async function loadChildren(node: TreeNode): Promise<void> {
+    const clusterId = clusterIdFromNodeId(node.id);
+    if (clusterId === undefined) return;
+    if (node.type === "cluster") {
+      setError({ nodeId: node.id, error: null });
+      await loadClusterCategories(clusterId);
+      return;
+    }
+    setLoading({ nodeId: node.id, loading: true });
+    setError({ nodeId: node.id, error: null });
+    try {
+      let children: TreeNode[];
+      if (node.type === "category") children = await categoryChildren(clusterId, node.metadata.categoryType as CategoryType);
+      else if (node.type === "topic")
+        children = buildOpenTabNodes(clusterId, String(node.metadata.topicName), useTabStore.getState().tabs);
+      else children = [];
+      setChildren({ parentId: node.id, children });
+    } catch (e) {
+      setError({ nodeId: node.id, error: rejectionText(e) });
+    } finally {
+      setLoading({ nodeId: node.id, loading: false });
+    }
+  }
+
+  /** Reloads one category's children by its type. */
+  function reloadCategory(clusterId: string, type: CategoryType): Promise<void> {
+    return loadChildren({
+      id: categoryNodeId(clusterId, type),
+      type: "category",
+      name: "",
+      parentId: clusterNodeId(clusterId),
+      hasChildren: true,
+      icon: "",
+      metadata: { clusterId, categoryType: type },
+    });
+  }
+
+  /** The panel's Refresh: every connected or reconnecting cluster, in parallel. */
+  async function handleRefresh(): Promise<void> {
+    await Promise.all(connectedClusterIds().map(loadClusterCategories));
+  }
+
+  return { loadClusterCategories, loadChildren, handleRefresh, rebuildCategories, rebuildActiveConsumers, reloadCategory };
+}
+
+export type TreeLoaders = ReturnType<typeof createTreeLoaders>;

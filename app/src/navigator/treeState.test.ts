@@ -1,0 +1,189 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createStore } from "jotai";
+import { useClusterStore } from "../stores/clusterStore";
+import { useTabStore } from "../stores/tabStore";
+import { activeConsumersAtom, registerConsumerAtom, unregisterConsumerAtom, addMessagesBatchAtom } from "../stores/consumerAtoms";
+import { useQueryFileStore } from "../query/queryFileStore";
+import { useAlertStore } from "../query/alertStore";
+import { cluster, fakeBridge } from "../connection/testBridge";
+import { msg } from "../testing/messages";
+import { installMemoryStorage } from "../query/memoryStorage";
+import {
+  clearClusterTreeAtom,
+  expandedNodesAtom,
+  focusedNodeIdAtom,
+  nodeChildrenAtom,
+  nodeErrorsAtom,
+  nodeLoadingAtom,
+  nodeStateAtom,
+  selectedNodeIdAtom,
+  setChildrenAtom,
+  setErrorAtom,
+  setLoadingAtom,
+} from "./treeAtoms";
+import { createTreeLoaders, rememberedCounts } from "./treeLoaders";
+import { startTreeUpkeep, CONSUMER_LIST_DEBOUNCE_MS } from "./treeUpkeep";
+import { connectedClusterIds } from "./treeLoaders";
+import type { TreeNode } from "./treeNode";
+
+const names = (nodes: TreeNode[] | undefined) => nodes?.map((n) => n.name);
+
+function setup() {
+  const store = createStore();
+  const loaders = createTreeLoaders({
+    setChildren: (a) => store.set(setChildrenAtom, a),
+    setLoading: (a) => store.set(setLoadingAtom, a),
+    setError: (a) => store.set(setErrorAtom, a),
+    consumers: () => store.get(activeConsumersAtom),
+  });
+  const children = (id: string) => store.get(nodeChildrenAtom)[id];
+  return { store, loaders, children };
+}
+
+const lists = {
+  kafka_list_topics: () => ({ topics: [{ name: "b", partitionCount: 1, replicationFactor: 1, isInternal: false }, { name: "__offsets", partitionCount: 50, replicationFactor: 1, isInternal: true }, { name: "a", partitionCount: 2, replicationFactor: 1, isInternal: false }] }),
+  kafka_list_consumer_groups: () => ({ groups: [{ groupId: "g2", state: "Empty", memberCount: 0, totalLag: 5 }, { groupId: "g1", state: "Stable", memberCount: 1, totalLag: 0 }] }),
+  kafka_list_brokers: () => ({ brokers: [{ id: 1, host: "h", port: 9092, rack: null, isController: true }], controllerId: 1 }),
+};
+
+describe("navigator state", () => {
+  beforeEach(() => {
+    installMemoryStorage();
+    useClusterStore.setState({ clusters: [cluster("c1"), cluster("c2")], connectionStates: {} });
+    useClusterStore.getState().setConnectionState("c1", { clusterId: "c1", status: "connected" });
+    useClusterStore.getState().setConnectionState("c2", { clusterId: "c2", status: "reconnecting" });
+    useTabStore.setState({ tabs: [], activeTabId: null, activeInstanceId: null });
+    useQueryFileStore.setState({ files: new Map() });
+    useAlertStore.setState({ alerts: new Map(), alertDefinitions: new Map(), triggeredAlerts: new Map() });
+    rememberedCounts.clear();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("clears every trace of one cluster and nothing of another", () => {
+    const { store } = setup();
+    const both = (v: unknown) => ({ "cluster:c1": v, "category:c1:topics": v, "topic:c1:t": v, "category:c2:topics": v });
+    store.set(expandedNodesAtom, both(true) as Record<string, boolean>);
+    store.set(nodeChildrenAtom, both([]) as Record<string, TreeNode[]>);
+    store.set(nodeLoadingAtom, both(true) as Record<string, boolean>);
+    store.set(nodeErrorsAtom, both("x") as Record<string, string>);
+    store.set(selectedNodeIdAtom, "topic:c1:t");
+    store.set(focusedNodeIdAtom, "category:c2:topics");
+    store.set(clearClusterTreeAtom, "c1");
+    const maps = [store.get(expandedNodesAtom), store.get(nodeChildrenAtom), store.get(nodeLoadingAtom), store.get(nodeErrorsAtom)];
+    for (const map of maps) expect(Object.keys(map)).toEqual(["category:c2:topics"]);
+    expect(store.get(selectedNodeIdAtom)).toBeNull();
+    expect(store.get(focusedNodeIdAtom)).toBe("category:c2:topics");
+  });
+
+  it("loads a cluster's categories with the counts of its lists and stores, and remembers them", async () => {
+    fakeBridge(lists);
+    const { store, loaders, children } = setup();
+    useQueryFileStore.getState().createFile("c1");
+    store.set(registerConsumerAtom, { id: "k1", clusterId: "c1", topic: "a", source: "manual" });
+    await loaders.loadClusterCategories("c1");
+    expect(children("cluster:c1")?.map((n) => [n.name, n.metadata.itemCount])).toEqual([
+      ["Query Editor", 1],
+      ["Active Consumers", 1],
+      ["Topics", 3],
+      ["Consumer Groups", 2],
+      ["Brokers", 1],
+      ["Alerts", 0],
+    ]);
+    expect(rememberedCounts.get("c1")).toEqual({ topics: 3, consumerGroups: 2, brokers: 1 });
+    expect(store.get(nodeStateAtom("cluster:c1"))).toMatchObject({ isLoading: false, error: undefined, hasLoadedChildren: true });
+  });
+
+  it("shows a failed load on the row whose children were loading, and keeps it collapsible", async () => {
+    const bridge = fakeBridge({ ...lists, kafka_list_topics: () => Promise.reject({ code: "CONNECTION_ERROR", message: "Cluster not connected: c1" }) });
+    const { store, loaders } = setup();
+    await loaders.loadClusterCategories("c1");
+    expect(store.get(nodeStateAtom("cluster:c1"))).toMatchObject({ isLoading: false, error: "Cluster not connected: c1", hasLoadedChildren: false });
+    await loaders.reloadCategory("c1", "topics");
+    expect(store.get(nodeStateAtom("category:c1:topics"))).toMatchObject({ isLoading: false, error: "Cluster not connected: c1", hasLoadedChildren: false });
+    bridge.handlers.kafka_list_topics = lists.kafka_list_topics;
+    await loaders.reloadCategory("c1", "topics");
+    expect(store.get(nodeStateAtom("category:c1:topics"))).toMatchObject({ error: undefined, hasLoadedChildren: true });
+  });
+
+  it("loads each category's children in its order", async () => {
+    fakeBridge(lists);
+    const { loaders, children } = setup();
+    useQueryFileStore.getState().createFile("c1", "first");
+    for (const type of ["topics", "consumerGroups", "brokers", "queryEditor", "alerts"] as const) await loaders.reloadCategory("c1", type);
+    expect(names(children("category:c1:topics"))).toEqual(["__offsets", "a", "b"]);
+    expect(names(children("category:c1:consumerGroups"))).toEqual(["g2", "g1"]);
+    expect(names(children("category:c1:brokers"))).toEqual(["Broker 1 (Controller)"]);
+    expect(names(children("category:c1:queryEditor"))).toEqual(["first", "New Query"]);
+    expect(children("category:c1:alerts")).toEqual([]);
+  });
+
+  it("keeps counts and consumer lists current as consumers start, deliver and stop", async () => {
+    vi.useFakeTimers();
+    fakeBridge(lists);
+    const { store, loaders, children } = setup();
+    await loaders.loadClusterCategories("c1");
+    const stop = startTreeUpkeep({
+      watchConsumers: (cb) => store.sub(activeConsumersAtom, () => cb(store.get(activeConsumersAtom))),
+      consumers: () => store.get(activeConsumersAtom),
+      watchTabs: (cb) => useTabStore.subscribe((s, p) => s.tabs !== p.tabs && cb(s.tabs)),
+      tabs: () => useTabStore.getState().tabs,
+      connectedClusterIds,
+      rebuildCategories: loaders.rebuildCategories,
+      rebuildActiveConsumers: loaders.rebuildActiveConsumers,
+      setChildren: (a) => store.set(setChildrenAtom, a),
+    });
+    const countOf = () => children("category:c1:consumers")?.[0]?.metadata.messageCount;
+
+    store.set(registerConsumerAtom, { id: "k1", clusterId: "c1", topic: "a", source: "manual" });
+    expect(names(children("cluster:c1"))).toContain("Active Consumers");
+    expect(names(children("category:c1:consumers"))).toEqual(["a"]);
+    // A reconnecting cluster is connected for the tree, but its categories were never loaded.
+    expect(children("cluster:c2")).toBeUndefined();
+    expect(children("category:c2:consumers")).toEqual([]);
+
+    store.set(addMessagesBatchAtom, [{ consumerId: "k1", message: msg(1, "a") }]);
+    await vi.advanceTimersByTimeAsync(CONSUMER_LIST_DEBOUNCE_MS - 1);
+    store.set(addMessagesBatchAtom, [{ consumerId: "k1", message: msg(2, "a") }]);
+    await vi.advanceTimersByTimeAsync(CONSUMER_LIST_DEBOUNCE_MS - 1);
+    expect(countOf()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(countOf()).toBe(2);
+
+    store.set(unregisterConsumerAtom, "k1");
+    expect(names(children("cluster:c1"))).not.toContain("Active Consumers");
+    expect(children("category:c1:consumers")).toEqual([]);
+    stop();
+  });
+
+  it("keeps a topic's open-tab children in step with its browsers", () => {
+    const { store } = setup();
+    const stop = startTreeUpkeep({
+      watchConsumers: () => () => {},
+      consumers: () => new Map(),
+      watchTabs: (cb) => useTabStore.subscribe((s, p) => s.tabs !== p.tabs && cb(s.tabs)),
+      tabs: () => useTabStore.getState().tabs,
+      connectedClusterIds: () => [],
+      rebuildCategories: () => {},
+      rebuildActiveConsumers: () => {},
+      setChildren: (a) => store.set(setChildrenAtom, a),
+    });
+    const tabsOf = () => store.get(nodeChildrenAtom)["topic:c1:orders"]?.map((n) => n.metadata.tabId);
+    const tabs = useTabStore.getState();
+    tabs.openTopicBrowser("c1", "orders");
+    tabs.openTopicBrowser("c1", "orders");
+    tabs.openDashboard("c1", "One");
+    const [first, second] = useTabStore.getState().tabs;
+    expect(tabsOf()).toEqual([first.id, second.id]);
+    tabs.closeTab(first.id);
+    expect(tabsOf()).toEqual([second.id]);
+    const before = store.get(nodeChildrenAtom);
+    tabs.renameTab(second.id, "x");
+    expect(store.get(nodeChildrenAtom)).toBe(before);
+    tabs.closeTabsForCluster("c1");
+    expect(tabsOf()).toEqual([]);
+    stop();
+  });
+});

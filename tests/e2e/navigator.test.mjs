@@ -1,0 +1,311 @@
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { Driver, newProfile, stopDisplay } from "./harness.mjs";
+
+// The cluster navigator in the real window: the cluster dialog, connecting and
+// disconnecting, the categories, stored passwords across a restart and the
+// health loop against a broker that goes away.
+
+function readBrokerEnv(path = process.env.ORVANE_BROKER_ENV) {
+  if (!path) return null;
+  const env = {};
+  for (const line of readFileSync(path, "utf8").split("\n")) {
+    const m = /^([A-Z0-9_]+)=(.*)$/.exec(line);
+    if (m) env[m[1]] = m[2];
+  }
+  return env;
+}
+
+const broker = readBrokerEnv();
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+describe("the cluster navigator", () => {
+  let profile;
+  let driver;
+  // Why the broker journeys cannot run, or null when they can.
+  let noBroker = "ORVANE_BROKER_ENV is not set";
+
+  const idOf = (ref) => ref[ELEMENT] ?? Object.values(ref)[0];
+  const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
+  const attr = (css, name) => driver.execute("const e = document.querySelector(arguments[0]); return e && e.getAttribute(arguments[1]);", css, name);
+  const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
+  const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
+  // Sets a field's text as typing does, through the input event the page listens to. (The
+  // driver's own typing sometimes loses the shift key after pointer actions: ":" turns ";".)
+  const type = async (css, text) => {
+    await driver.waitFor(() => driver.find(css));
+    await driver.execute(
+      `const el = document.querySelector(arguments[0]);
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
+       el.dispatchEvent(new Event("input", { bubbles: true }));`,
+      css,
+      text,
+    );
+  };
+  const rowNames = () => driver.execute("return [...document.querySelectorAll('[data-testid=tree-node-name]')].map((e) => e.textContent)");
+  const rowRef = (name) =>
+    driver.waitFor(() =>
+      driver.execute(
+        "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
+        name,
+      ),
+    );
+  const badgeOf = (name) =>
+    driver.execute(
+      "const r = [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]); return r?.querySelector('[data-testid=tree-node-badge]')?.textContent ?? null;",
+      name,
+    );
+  const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
+  const statusOf = (name) => attr(block(name), "data-status");
+  const waitStatus = (name, status, timeout = 20000) => driver.waitFor(async () => (await statusOf(name)) === status, timeout);
+
+  const pointer = async (ref, clicks, button = 0) => {
+    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
+    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
+    await driver.request("POST", driver.s("/actions"), {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    });
+    await driver.request("DELETE", driver.s("/actions"));
+  };
+  const clickRow = async (name) => driver.click(idOf(await rowRef(name)));
+  const doubleClickRow = async (name) => pointer(await rowRef(name), 2);
+  const menuOn = async (name, item) => {
+    await pointer(await rowRef(name), 1, 2);
+    await click(`[data-testid=tree-menu-${item}]`);
+  };
+
+  const pressCtrlBacktick = () =>
+    driver.request("POST", driver.s("/actions"), {
+      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: "`" }, { type: "keyUp", value: "`" }, { type: "keyUp", value: "\uE009" }] }],
+    });
+  // Waits for an activity-log entry, found through the panel's search.
+  const waitLog = async (text, timeout = 20000) => {
+    if ((await attr("[data-testid=activity-log-panel]", "data-open")) !== "true") await pressCtrlBacktick();
+    await type("input[aria-label='Log-Einträge durchsuchen']", text);
+    return driver.waitFor(async () => {
+      const rows = await driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => r.innerText)");
+      return rows.find((r) => r.includes(text));
+    }, timeout);
+  };
+
+  const waitPage = () => driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
+  const restart = async () => {
+    await driver.close();
+    await driver.open();
+    await driver.setTimeouts(30000);
+    await waitPage();
+  };
+  const reloadWithSettings = async (state) => {
+    await driver.execute("localStorage.setItem('orvane-settings', JSON.stringify({ state: arguments[0], version: 0 })); location.reload();", state);
+    await driver.waitFor(() => driver.execute("return document.readyState === 'complete' && !!document.querySelector('[data-testid=navigator]')"), 20000);
+  };
+  const clusterIdOf = async (name) => {
+    const r = await driver.invoke("kafka_list_clusters", {});
+    return r.value.clusters.find((c) => c.name === name)?.id;
+  };
+  const confirmText = () => driver.waitFor(() => textOf("[data-testid=confirm-dialog]"));
+  const confirm = async () => {
+    await click("[data-testid=confirm-action]");
+    await driver.waitFor(async () => !(await exists("[data-testid=confirm-dialog]")));
+  };
+
+  // Fills and saves the cluster dialog; `auth` picks a SASL method with its user and password.
+  const addCluster = async ({ name, servers, auth, test = true }) => {
+    await click("[data-testid=add-cluster]");
+    await driver.waitFor(async () => (await textOf("[data-testid=cluster-dialog]"))?.includes("Add Kafka Cluster"));
+    await type("[data-testid=cluster-name]", name);
+    await type("[data-testid=cluster-servers]", servers);
+    if (auth) {
+      // The select ignores a press that comes right after it opened; try again until it takes.
+      await driver.waitFor(async () => {
+        if (!(await exists(`[data-testid=auth-option-${auth.choice}]`))) await click("[data-testid=cluster-auth]");
+        await new Promise((r) => setTimeout(r, 300));
+        await driver.click(await driver.find(`[data-testid=auth-option-${auth.choice}]`)).catch(() => {});
+        return exists("[data-testid=cluster-username]");
+      });
+      await type("[data-testid=cluster-username]", auth.username);
+      await type("[data-testid=cluster-password]", auth.password);
+      await click("[data-testid=save-password]");
+      await driver.waitFor(async () => (await attr("[data-testid=save-password]", "aria-checked")) === "true");
+    }
+    if (test) {
+      await click("[data-testid=test-connection]");
+      const result = await driver.waitFor(() => textOf("[data-testid=test-result]"), 20000);
+      assert.match(result.trim(), /^Connected! 1 broker\(s\), \d+ms latency$/);
+    }
+    await click("[data-testid=cluster-save]");
+    await driver.waitFor(async () => !(await exists("[data-testid=cluster-dialog]")));
+    await rowRef(name);
+  };
+
+  const kcat = (args, input) => {
+    const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, ...args], { input, encoding: "utf8", timeout: 30000 });
+    assert.equal(r.status, 0, r.stderr);
+  };
+  let own = null;
+  const brokerScript = join(import.meta.dirname, "../../scripts/kafka/broker.sh");
+  const ownDir = join(tmpdir(), `orvane-broker-nav-e2e-${process.pid}`);
+  const runBroker = (...args) => {
+    const r = spawnSync(brokerScript, [...args, "--dir", ownDir], { encoding: "utf8" });
+    assert.equal(r.status, 0, `broker ${args.join(" ")}: ${r.stderr}`);
+    return r.stdout.trim();
+  };
+  const startOwnBroker = () => readBrokerEnv(runBroker("start"));
+  const ownNode = (command) => runBroker(command, "1");
+
+  before(async () => {
+    profile = newProfile();
+    driver = await Driver.start(profile);
+    await driver.open();
+    await driver.setTimeouts(30000);
+    await waitPage();
+    if (broker) {
+      const probe = await driver.invoke("kafka_list_topics", { clusterId: "probe" });
+      const connect = await driver.invoke("kafka_connect", { clusterId: "probe" });
+      const unbuilt = [probe, connect].find((r) => /is not available in this build/.test(r.error?.message ?? ""));
+      noBroker = unbuilt ? `the backend lacks ${unbuilt.error.message.split(" ")[0]}` : null;
+    }
+  });
+
+  after(async () => {
+    if (own) {
+      spawnSync(brokerScript, ["stop", "--dir", ownDir], { stdio: "ignore" });
+      rmSync(ownDir, { recursive: true, force: true });
+    }
+    await driver?.quit();
+    profile?.remove();
+    stopDisplay();
+  });
+
+  it("adds a cluster, marks the failed listing of an unconnected one, and removes it after asking", async () => {
+    assert.match(await textOf("[data-testid=navigator]"), /^Clusters\s+No clusters configured\s+Add your first cluster\s*$/);
+    await addCluster({ name: "Offline", servers: " 127.0.0.1:1 , ", test: false });
+    assert.deepEqual(await rowNames(), ["Offline"]);
+    assert.deepEqual((await driver.invoke("kafka_list_clusters", {})).value.clusters[0].bootstrapServers, ["127.0.0.1:1"]);
+
+    await clickRow("Offline");
+    const mark = await driver.waitFor(() => attr("[data-testid=tree-node-error]", "title"));
+    assert.ok(mark.length > 0);
+
+    await menuOn("Offline", "remove");
+    const text = await confirmText();
+    assert.match(text, /Remove Cluster/);
+    assert.match(text, /Remove cluster "Offline"\?/);
+    await confirm();
+    await driver.waitFor(async () => (await rowNames()).length === 0);
+    assert.deepEqual((await driver.invoke("kafka_list_clusters", {})).value.clusters, []);
+  });
+
+  it("tests and saves a PLAINTEXT cluster, connects it by double-click and lists its categories", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    await addCluster({ name: "Local", servers: broker.ORVANE_BROKER_PLAINTEXT });
+    await doubleClickRow("Local");
+    await waitStatus("Local", "connected");
+    await driver.waitFor(async () => (await rowNames()).join() === "Local,Query Editor,Topics,Consumer Groups,Brokers,Alerts");
+
+    const clusterId = await clusterIdOf("Local");
+    for (const [topicName, numPartitions] of [["beta", 1], ["alpha", 2]]) {
+      const r = await driver.invoke("kafka_create_topic", { clusterId, topicName, numPartitions, replicationFactor: 1 });
+      // A broker kept from an earlier run still has them.
+      assert.ok(r.ok || /TopicAlreadyExists/.test(r.error?.message), JSON.stringify(r));
+    }
+    // A group that read the topic; its commit also makes the internal offsets topic.
+    kcat(["-P", "-t", "alpha", "-p", "0"], "1\n2\n3\n4\n");
+    kcat(["-G", "e2e-readers", "-X", "auto.offset.reset=earliest", "-e", "-q", "alpha"]);
+
+    const listed = (await driver.invoke("kafka_list_topics", { clusterId })).value.topics;
+    const internal = listed.filter((t) => t.isInternal).map((t) => t.name).sort();
+    const plain = listed.filter((t) => !t.isInternal).map((t) => t.name).sort((a, b) => a.localeCompare(b));
+    assert.ok(internal.includes("__consumer_offsets") && plain.includes("alpha") && plain.includes("beta"), JSON.stringify(listed));
+
+    await click("[data-testid=navigator-refresh]");
+    await driver.waitFor(async () => (await badgeOf("Topics")) === String(listed.length), 20000);
+    await clickRow("Topics");
+    const expected = [...internal, ...plain];
+    await driver.waitFor(async () => (await rowNames()).slice(3, 3 + expected.length).join() === expected.join());
+    assert.equal(await badgeOf("__consumer_offsets"), "internal");
+    assert.equal(await badgeOf("alpha"), null);
+    await clickRow("Brokers");
+    await rowRef("Broker 1 (Controller)");
+    assert.equal(await badgeOf("Broker 1 (Controller)"), "controller");
+    await clickRow("Consumer Groups");
+    await rowRef("e2e-readers");
+    // The backend's group list reports no lag, so the row shows no lag badge.
+    assert.equal(await badgeOf("e2e-readers"), null);
+  });
+
+  it("disconnects at once without tabs and after asking with them", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    await menuOn("Local", "disconnect");
+    await waitStatus("Local", "disconnected");
+    assert.equal(await exists("[data-testid=confirm-dialog]"), false);
+    assert.deepEqual(await rowNames(), ["Local"]);
+    await waitLog('Disconnected from cluster "Local"');
+
+    await doubleClickRow("Local");
+    await waitStatus("Local", "connected");
+    await doubleClickRow("Topics");
+    await driver.waitFor(() => exists("[data-testid=tab]"));
+    await menuOn("Local", "disconnect");
+    assert.match(await confirmText(), /This cluster has 1 open tab\(s\)\. Disconnecting will close them\. Continue\?/);
+    await confirm();
+    await waitStatus("Local", "disconnected");
+    assert.equal(await exists("[data-testid=tab]"), false);
+  });
+
+  it("marks a lost cluster reconnecting, reconnects it in time, and gives up after the allowed attempts", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    // A broker of this test's own: it is stopped and started, which a shared one must never be.
+    own = startOwnBroker();
+    const saved = await driver.invoke("kafka_save_cluster", {
+      name: "Flaky",
+      bootstrapServers: [own.ORVANE_BROKER_PLAINTEXT],
+      authMethod: "NONE",
+      authConfig: { type: "None" },
+    });
+    assert.ok(saved.ok, JSON.stringify(saved));
+
+    await reloadWithSettings({ healthCheckIntervalSeconds: 2, maxReconnectAttempts: 30 });
+    await doubleClickRow("Flaky");
+    await waitStatus("Flaky", "connected");
+    ownNode("stop-node");
+    await waitStatus("Flaky", "reconnecting", 30000);
+    assert.equal(await badgeOf("Flaky"), "reconnecting...");
+    ownNode("start-node");
+    await waitStatus("Flaky", "connected", 60000);
+    await waitLog("Reconnected to Flaky");
+
+    await reloadWithSettings({ healthCheckIntervalSeconds: 2, maxReconnectAttempts: 1 });
+    await doubleClickRow("Flaky");
+    await waitStatus("Flaky", "connected");
+    ownNode("stop-node");
+    await waitStatus("Flaky", "disconnected", 60000);
+    assert.match(await attr(block("Flaky"), "data-connection-error"), /^Connection lost after 1 reconnect attempt\(s\): .+/);
+    await waitLog("Connection to Flaky lost (1 retries exhausted)");
+  });
+
+  it("stores a SCRAM password and connects with it after a restart", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    await addCluster({
+      name: "Scram",
+      servers: broker.ORVANE_BROKER_SASL_PLAINTEXT,
+      auth: { choice: "sasl_scram_256", username: broker.ORVANE_BROKER_SCRAM256_USER, password: broker.ORVANE_BROKER_SCRAM256_PASSWORD },
+    });
+    await waitLog("Password stored securely");
+    await restart();
+    await doubleClickRow("Scram");
+    await waitStatus("Scram", "connected");
+    await menuOn("Scram", "edit");
+    await driver.waitFor(() => exists("[data-testid=stored-password]"));
+    await click("[data-testid=cluster-cancel]");
+    await driver.waitFor(async () => !(await exists("[data-testid=cluster-dialog]")));
+    // The password never lands in the page's storage.
+    const stored = await driver.execute("return JSON.stringify(Object.entries(localStorage))");
+    assert.ok(!stored.includes(broker.ORVANE_BROKER_SCRAM256_PASSWORD));
+  });
+});
