@@ -1,29 +1,8 @@
 // Records of the page's query language, filters, query files and alerts.
 
-export type MessageFormat = "json" | "text" | "binary";
-export type TimestampType = "CREATE_TIME" | "LOG_APPEND_TIME";
-
-export interface MessageHeader {
-  key: string;
-  value: string;
-}
-
-/** One consumed message as the backend sends it in a batch event. */
-export interface KafkaMessage {
-  topic: string;
-  partition: number;
-  offset: number;
-  timestamp: string;
-  timestampType: TimestampType;
-  key?: string;
-  keyFormat: MessageFormat;
-  value: string;
-  valueFormat: MessageFormat;
-  headers: MessageHeader[];
-  valueTruncated?: boolean;
-  valueOriginalSize?: number;
-  isTombstone?: boolean;
-}
+// The consumed-message record is the bridge's own.
+export type { KafkaMessage, MessageFormat, MessageHeader, TimestampType } from "../bridge/types";
+import type { KafkaMessage } from "../bridge/types";
 
 // ---- query language ----
 
