@@ -40,9 +40,10 @@ start_brokers() {
   wait $one && wait $three
 }
 
-page_tests() { (cd app && npx vitest run --reporter=dot --passWithNoTests); }
-e2e_tests() { (cd tests/e2e && ORVANE_BINARY="$root/$build/orvane" "$root/scripts/with-keyring.sh" node --test --test-concurrency=1 --test-reporter=spec); }
-broker_tests() { "$build/orvane_broker_tests" --gtest_brief=1; }
+# Bounds that keep a hung suite from eating CI's whole budget.
+page_tests() { (cd app && timeout 600 npx vitest run --reporter=dot); }
+e2e_tests() { (cd tests/e2e && ORVANE_BINARY="$root/$build/orvane" timeout -k 10 1500 "$root/scripts/with-keyring.sh" node --test --test-concurrency=1 --test-timeout=600000 --test-reporter=spec); }
+broker_tests() { timeout -k 10 1200 "$build/orvane_broker_tests" --gtest_brief=1; }
 
 t_all=$SECONDS
 stage build scripts/build.sh "$build"

@@ -27,6 +27,10 @@ export async function ensureDisplay() {
   if (process.env.DISPLAY) return;
   const display = `:${90 + Math.floor(Math.random() * 400)}`;
   xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  // A child left running must never keep the test process alive.
+  xvfb.unref();
+  const own = xvfb;
+  process.on("exit", () => own.kill());
   process.env.DISPLAY = display;
   await sleep(500);
 }
@@ -68,6 +72,8 @@ export class Driver {
       env: { ...process.env, ...profile.env },
       stdio: ["ignore", "ignore", process.env.ORVANE_E2E_VERBOSE ? "inherit" : "ignore"],
     });
+    proc.unref();
+    process.on("exit", () => proc.kill());
     const base = `http://127.0.0.1:${port}`;
     for (let i = 0; i < 100; i++) {
       try {
