@@ -1,7 +1,7 @@
 // Drives the real desktop binary under Xvfb through WebKitWebDriver, speaking
 // the W3C WebDriver protocol directly.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -18,6 +18,17 @@ function freePort() {
     });
     srv.on("error", rej);
   });
+}
+
+// KEY=value lines of the test broker's env file; null when no broker was given.
+export function readBrokerEnv(path = process.env.ORVANE_BROKER_ENV) {
+  if (!path) return null;
+  const env = {};
+  for (const line of readFileSync(path, "utf8").split("\n")) {
+    const m = /^\s*([A-Z0-9_]+)=(.*)$/.exec(line);
+    if (m) env[m[1]] = m[2].replace(/^(["'])(.*)\1$/, "$2");
+  }
+  return env;
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

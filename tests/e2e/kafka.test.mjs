@@ -1,22 +1,9 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 
-import { Driver, newProfile, stopDisplay } from "./harness.mjs";
+import { Driver, newProfile, readBrokerEnv, stopDisplay } from "./harness.mjs";
 
-// KEY=value lines of the test broker's env file.
-function brokerEnv() {
-  const path = process.env.ORVANE_BROKER_ENV;
-  if (!path) return null;
-  const env = {};
-  for (const line of readFileSync(path, "utf8").split("\n")) {
-    const m = /^\s*([A-Z0-9_]+)=(.*)$/.exec(line);
-    if (m) env[m[1]] = m[2].replace(/^(["'])(.*)\1$/, "$2");
-  }
-  return env;
-}
-
-const env = brokerEnv();
+const env = readBrokerEnv();
 
 // Runs the calls in order in the page; the answers come back as JSON text so
 // that key order survives the driver.

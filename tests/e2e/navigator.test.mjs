@@ -1,25 +1,15 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { readFileSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { Driver, newProfile, stopDisplay } from "./harness.mjs";
+import { Driver, newProfile, readBrokerEnv, stopDisplay } from "./harness.mjs";
 
 // The cluster navigator in the real window: the cluster dialog, connecting and
 // disconnecting, the categories, stored passwords across a restart and the
 // health loop against a broker that goes away.
-
-function readBrokerEnv(path = process.env.ORVANE_BROKER_ENV) {
-  if (!path) return null;
-  const env = {};
-  for (const line of readFileSync(path, "utf8").split("\n")) {
-    const m = /^([A-Z0-9_]+)=(.*)$/.exec(line);
-    if (m) env[m[1]] = m[2];
-  }
-  return env;
-}
 
 const broker = readBrokerEnv();
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";

@@ -1,19 +1,10 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 
-import { Driver, newProfile, stopDisplay } from "./harness.mjs";
+import { Driver, newProfile, readBrokerEnv, stopDisplay } from "./harness.mjs";
 
 const envFile = process.env.ORVANE_BROKER_ENV;
 
-function brokerEnv() {
-  const values = {};
-  for (const line of readFileSync(envFile, "utf8").split("\n")) {
-    const eq = line.indexOf("=");
-    if (eq > 0 && !line.startsWith("#")) values[line.slice(0, eq)] = line.slice(eq + 1).trim();
-  }
-  return values;
-}
 
 // Starts a consumer at the beginning of the topic, publishes one message with a
 // key and headers, and waits for the batch that carries it. Values come back
@@ -51,7 +42,7 @@ describe("publishing and receiving a message", { skip: envFile ? false : "ORVANE
   });
 
   it("delivers a published message with its key and headers in a batch event", async () => {
-    const bootstrap = brokerEnv().ORVANE_BROKER_PLAINTEXT;
+    const bootstrap = readBrokerEnv().ORVANE_BROKER_PLAINTEXT;
     const topic = `e2e-stream-${process.pid}-${Date.now()}`;
     const saved = await driver.invoke("kafka_save_cluster", {
       name: "e2e broker", bootstrapServers: [bootstrap], authMethod: "NONE", authConfig: { type: "None" },
