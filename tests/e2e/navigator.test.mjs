@@ -114,10 +114,11 @@ describe("the cluster navigator", () => {
       // The select ignores a press that comes right after it opened; try again until it takes.
       await driver.waitFor(async () => {
         if (!(await exists(`[data-testid=auth-option-${auth.choice}]`))) await click("[data-testid=cluster-auth]");
+        await driver.waitFor(() => exists(`[data-testid=auth-option-${auth.choice}]`), 3000).catch(() => {});
         await new Promise((r) => setTimeout(r, 300));
         await driver.click(await driver.find(`[data-testid=auth-option-${auth.choice}]`)).catch(() => {});
-        return exists("[data-testid=cluster-username]");
-      });
+        return driver.waitFor(() => exists("[data-testid=cluster-username]"), 1000).catch(() => false);
+      }, 30000);
       await type("[data-testid=cluster-username]", auth.username);
       await type("[data-testid=cluster-password]", auth.password);
       await click("[data-testid=save-password]");
