@@ -28,7 +28,7 @@ import { useTreeKeyboard } from "./useTreeKeyboard";
 import type { MenuItem, RenameRequest } from "./treeActions";
 import { ClusterTreeNode, type ClusterActions, type TreeHandlers } from "./ClusterTreeNode";
 import { TreeContextMenu } from "./TreeContextMenu";
-import { ConfirmDialog } from "./ConfirmDialog";
+import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { RenameQueryFileDialog } from "./RenameQueryFileDialog";
 
 interface SidebarProps {

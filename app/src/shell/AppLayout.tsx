@@ -5,17 +5,7 @@ import { useClusterStore, type PageCluster } from "../stores/clusterStore";
 import type { Tab } from "../stores/tabStore";
 import { useActivityLogStore } from "../activityLog/store";
 import { ActivityLogPanel } from "../activityLog/ActivityLogPanel";
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from "../ui/alert-dialog";
-import { buttonClasses } from "../ui/button";
+import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { Sidebar } from "../navigator/Sidebar";
 import { ClusterDialog } from "../navigator/ClusterDialog";
 import { useHealthMonitor } from "../connection/useHealthMonitor";
@@ -91,22 +81,20 @@ export function AppLayout() {
           void loadClusters();
         }}
       />
-      <AlertDialog open={closing !== null} onOpenChange={(open) => !open && settle(false)}>
-        <AlertDialogContent data-testid="close-tab-confirm">
-          <AlertDialogHeader>
-            <AlertDialogTitle>Close Tab with Active Consumer</AlertDialogTitle>
-            <AlertDialogDescription>
-              Tab "{closing?.title}" has an active consumer. Are you sure you want to close it?
-            </AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel onClick={() => settle(false)}>Cancel</AlertDialogCancel>
-            <AlertDialogAction className={buttonClasses("destructive")} onClick={() => settle(true)}>
-              Close
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDialog
+        testId="close-tab-confirm"
+        pending={
+          closing && {
+            title: "Close Tab with Active Consumer",
+            message: `Tab "${closing.title}" has an active consumer. Are you sure you want to close it?`,
+            confirmLabel: "Close",
+            danger: true,
+            onConfirm: () => settle(true),
+          }
+        }
+        onConfirm={() => settle(true)}
+        onCancel={() => settle(false)}
+      />
     </div>
   );
 }

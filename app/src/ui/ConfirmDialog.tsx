@@ -8,14 +8,24 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from "../ui/alert-dialog";
-import { buttonClasses } from "../ui/button";
+} from "./alert-dialog";
+import { buttonClasses } from "./button";
 
 /** A pending confirmation; dismissing it cancels. */
-export function ConfirmDialog({ pending, onConfirm, onCancel }: { pending: PendingConfirm | null; onConfirm: () => void; onCancel: () => void }) {
+export function ConfirmDialog({
+  pending,
+  onConfirm,
+  onCancel,
+  testId = "confirm-dialog",
+}: {
+  pending: PendingConfirm | null;
+  onConfirm: () => void;
+  onCancel: () => void;
+  testId?: string;
+}) {
   return (
     <AlertDialog open={pending !== null} onOpenChange={(open) => !open && onCancel()}>
-      <AlertDialogContent data-testid="confirm-dialog">
+      <AlertDialogContent data-testid={testId}>
         <AlertDialogHeader>
           <AlertDialogTitle>{pending?.title}</AlertDialogTitle>
           <AlertDialogDescription>{pending?.message}</AlertDialogDescription>
