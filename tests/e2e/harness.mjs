@@ -37,7 +37,9 @@ let xvfb = null;
 export async function ensureDisplay() {
   if (process.env.DISPLAY) return;
   const display = `:${90 + Math.floor(Math.random() * 400)}`;
-  xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: "ignore" });
+  // -noreset: without it the server resets when its last client leaves, and a
+  // program started during that reset cannot open the display.
+  xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], { stdio: "ignore" });
   // A child left running must never keep the test process alive.
   xvfb.unref();
   const own = xvfb;
@@ -98,10 +100,14 @@ export class Driver {
   }
 
   async request(method, path, body) {
+    // A driver that never answers fails the test here, not at the runner's limit.
     const r = await fetch(`${this.base}${path}`, {
+      signal: AbortSignal.timeout(120000),
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+    }).catch((e) => {
+      throw new Error(`${method} ${path}: ${e.message}`, { cause: e });
     });
     const json = await r.json().catch(() => ({}));
     if (!r.ok) {
