@@ -104,6 +104,36 @@ describe("the cluster navigator", () => {
     await driver.waitFor(async () => !(await exists("[data-testid=confirm-dialog]")));
   };
 
+  // Picks an authentication method in the cluster dialog's select. The select
+  // ignores a press that comes right after it opened, so this tries again until
+  // the choice takes; when it never does, the error says what the last press hit.
+  const chooseAuth = async (choice) => {
+    const option = `[data-testid=auth-option-${choice}]`;
+    let seen = "";
+    try {
+      await driver.waitFor(async () => {
+        if (!(await exists(option))) await click("[data-testid=cluster-auth]");
+        await driver.waitFor(() => exists(option), 3000).catch(() => {});
+        await new Promise((r) => setTimeout(r, 300));
+        seen = await driver.execute(
+          `const o = document.querySelector(arguments[0]);
+           if (!o) return "no option";
+           o.scrollIntoView({ block: "nearest" });
+           const r = o.getBoundingClientRect();
+           const hit = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+           return JSON.stringify({ rect: [r.x, r.y, r.width, r.height], hit: hit && (hit.outerHTML.slice(0, 160)), popup: o.closest("[data-slot=select-content]")?.getAttribute("data-open") ?? null });`,
+          option,
+        );
+        await driver.click(await driver.find(option)).catch((e) => {
+          seen += ` click: ${e.message}`;
+        });
+        return driver.waitFor(() => exists("[data-testid=cluster-username]"), 1000).catch(() => false);
+      }, 30000);
+    } catch (e) {
+      throw new Error(`${e.message}; last press: ${seen}`);
+    }
+  };
+
   // Fills and saves the cluster dialog; `auth` picks a SASL method with its user and password.
   const addCluster = async ({ name, servers, auth, test = true }) => {
     await click("[data-testid=add-cluster]");
@@ -111,14 +141,7 @@ describe("the cluster navigator", () => {
     await type("[data-testid=cluster-name]", name);
     await type("[data-testid=cluster-servers]", servers);
     if (auth) {
-      // The select ignores a press that comes right after it opened; try again until it takes.
-      await driver.waitFor(async () => {
-        if (!(await exists(`[data-testid=auth-option-${auth.choice}]`))) await click("[data-testid=cluster-auth]");
-        await driver.waitFor(() => exists(`[data-testid=auth-option-${auth.choice}]`), 3000).catch(() => {});
-        await new Promise((r) => setTimeout(r, 300));
-        await driver.click(await driver.find(`[data-testid=auth-option-${auth.choice}]`)).catch(() => {});
-        return driver.waitFor(() => exists("[data-testid=cluster-username]"), 1000).catch(() => false);
-      }, 30000);
+      await chooseAuth(auth.choice);
       await type("[data-testid=cluster-username]", auth.username);
       await type("[data-testid=cluster-password]", auth.password);
       await click("[data-testid=save-password]");

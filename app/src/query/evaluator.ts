@@ -86,16 +86,17 @@ function opensContainer(text: string): boolean {
 // conditions) one parse serves all the paths that follow.
 let lastScanned: string | undefined;
 
-function walkJsonText(text: string, rest: readonly string[], checkedJson: boolean): FieldValue {
+/** The value `path` names from its second segment on inside a JSON text. */
+function walkJsonText(text: string, path: readonly string[], checkedJson: boolean): FieldValue {
   // A document that is no object or list has no members: nothing to parse.
   if (!opensContainer(text)) return undefined;
   if (checkedJson && text !== lastScanned && text !== lastText) {
     lastScanned = text;
-    const found = scanJsonPath(text, rest);
+    const found = scanJsonPath(text, path, 1);
     if (found !== FALLBACK) return found;
   }
   const parsed = parseJson(text);
-  return parsed === PARSE_FAILED ? undefined : walkPath(parsed, rest);
+  return parsed === PARSE_FAILED ? undefined : walkPath(parsed, path.slice(1));
 }
 
 /** The value a path names in a message; undefined when missing. */
@@ -109,19 +110,18 @@ export function getFieldValue(message: KafkaMessage, path: readonly string[]): F
     const v = (message as unknown as Record<string, unknown>)[name];
     return v === null ? undefined : v;
   }
-  const rest = path.slice(1);
-  if (rest.some((s) => typeof s !== "string")) return undefined;
+  for (let k = 1; k < path.length; k++) if (typeof path[k] !== "string") return undefined;
   if (name === "value") {
     const text = message.value;
     if (typeof text !== "string") return undefined;
     // The backend marks a value "json" only after reading the whole text as JSON.
     const checked = message.valueFormat === "json" && message.valueTruncated !== true;
-    return walkJsonText(text, rest, checked);
+    return walkJsonText(text, path, checked);
   }
   if (name === "key") {
     const key = message.key;
     if (typeof key !== "string" || key === "") return undefined;
-    return walkJsonText(key, rest, false);
+    return walkJsonText(key, path, false);
   }
   return undefined;
 }

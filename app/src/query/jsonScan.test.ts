@@ -11,9 +11,12 @@ function rng(seed: number) {
 }
 
 const KEYS = ["a", "b", "id", "0", "1", "[0]", "__proto__", "constructor", "x y", 'q"t', "b\\s", "é"];
+// Keys and strings JSON writes without a backslash.
+const PLAIN_KEYS = ["a", "b", "id", "0", "1", "[0]", "__proto__", "x y", "é"];
+const PLAIN_STRINGS = ["plain", "", "{[,:]}", "é😀", "a", "b", "id"];
 
 /** Writes JSON by hand: duplicate members, escaped keys and odd white space included. */
-function genText(r: () => number, depth: number): string {
+function genText(r: () => number, depth: number, plain = false): string {
   const ws = () => [" ", "", "\n", "\t", "\r\n  "][Math.floor(r() * 5)];
   const pick = <T,>(xs: T[]) => xs[Math.floor(r() * xs.length)];
   const kind = depth > 3 ? Math.floor(r() * 4) : Math.floor(r() * 6);
@@ -24,21 +27,22 @@ function genText(r: () => number, depth: number): string {
       return pick(["true", "false", "null"]);
     case 2:
     case 3: {
-      const s = pick(["plain", "", 'with "quotes"', "back\\slash\\", "tab\t", "{[,:]}", "é😀", "\\u", "a"]);
+      const s = plain ? pick(PLAIN_STRINGS) : pick(["plain", "", 'with "quotes"', "back\\slash\\", "tab\t", "{[,:]}", "é😀", "\\u", "a"]);
       return JSON.stringify(s);
     }
     case 4: {
       const n = Math.floor(r() * 4);
-      const items = Array.from({ length: n }, () => ws() + genText(r, depth + 1) + ws());
+      const items = Array.from({ length: n }, () => ws() + genText(r, depth + 1, plain) + ws());
       return "[" + items.join(",") + "]";
     }
     default: {
       const n = Math.floor(r() * 5);
       const members = Array.from({ length: n }, () => {
-        const key = pick(KEYS);
+        const key = pick(plain ? PLAIN_KEYS : KEYS);
         // Sometimes spell a key with escapes, which a reader must decode.
-        const written = r() < 0.2 ? '"' + [...key].map((c) => "\\u" + c.charCodeAt(0).toString(16).padStart(4, "0")).join("") + '"' : JSON.stringify(key);
-        return ws() + written + ws() + ":" + ws() + genText(r, depth + 1) + ws();
+        const written =
+          !plain && r() < 0.2 ? '"' + [...key].map((c) => "\\u" + c.charCodeAt(0).toString(16).padStart(4, "0")).join("") + '"' : JSON.stringify(key);
+        return ws() + written + ws() + ":" + ws() + genText(r, depth + 1, plain) + ws();
       });
       return "{" + members.join(",") + "}";
     }
@@ -74,7 +78,34 @@ describe("scanJsonPath", () => {
     expect(compared).toBeGreaterThan(15000);
   });
 
+  it("finds what a full parse finds in texts without escapes, with path objects reused across texts", () => {
+    // Texts without a backslash take the first member of each name and look for
+    // repeats afterwards; reusing one path object lets it change strategy midway.
+    const r = rng(7);
+    const paths = Array.from({ length: 40 }, () => genPath(r).map((seg) => (PLAIN_KEYS.includes(seg) || /^\[?\d\]?$/.test(seg) ? seg : "a")));
+    let compared = 0;
+    for (let i = 0; i < 6000; i++) {
+      const text = genText(r, 0, true);
+      expect(text.includes("\\")).toBe(false);
+      const parsed = JSON.parse(text);
+      for (const path of [paths[i % paths.length], paths[(i * 7) % paths.length]]) {
+        const scanned = scanJsonPath(text, path);
+        if (scanned === FALLBACK) continue;
+        compared++;
+        expect({ text, path, value: scanned }).toEqual({ text, path, value: walkPath(parsed, path) });
+      }
+    }
+    expect(compared).toBeGreaterThan(10000);
+  });
+
   it.each([
+    // Repeated members at any level: the last one counts.
+    ['{"a":{"b":1},"a":{"c":2}}', ["a", "b"], undefined],
+    ['{"a":{"b":1},"a":{"b":3}}', ["a", "b"], 3],
+    ['{"a":{"b":1,"b":4}}', ["a", "b"], 4],
+    ['{"a":{"x":1},"a":{"b":2}}', ["a", "b"], 2],
+    ['{"a":1,"a":{"b":2}}', ["a", "b"], 2],
+    ['{"a":[{"b":1}],"a":[{"b":5}]}', ["a", "0", "b"], 5],
     ['{"a":1,"b":{"a":3},"a":2}', ["a"], 2],
     ['{"a":{"b":[10,{"c":"x"}]}}', ["a", "b", "1", "c"], "x"],
     ['{"a":{"b":[10,{"c":"x"}]}}', ["a", "b", "[0]"], 10],

@@ -88,18 +88,46 @@ function afterItem(s: string, i: number, close: number): number {
   return -1;
 }
 
+function bracketBefore(s: string, bracket: string, i: number, p: number): boolean {
+  const b = s.indexOf(bracket, i + 1);
+  return b >= 0 && b < p;
+}
+
+/**
+ * In a text without backslashes, where every quote delimits a string: when the
+ * name's first appearance after the "{" at `i` is at `p`, written as a whole
+ * string, and no bracket comes between, it is the first member of that name.
+ * Returns where its value starts, or -1 when that cannot be told this way.
+ */
+function directMember(s: string, i: number, p: number, length: number): number {
+  if (s.charCodeAt(p - 1) !== QUOTE || s.charCodeAt(p + length) !== QUOTE) return -1;
+  if (bracketBefore(s, "{", i, p) || bracketBefore(s, "[", i, p) || bracketBefore(s, "}", i, p) || bracketBefore(s, "]", i, p)) return -1;
+  const colon = skipWs(s, p + length + 1);
+  if (s.charCodeAt(colon) !== COLON) return -1;
+  return skipWs(s, colon + 1);
+}
+
 /**
  * `i` is at "{": the start of the value of member `name` (the last one, as a
- * JSON reader keeps it), -2 when the object has no such member, -1 to fall back.
+ * JSON reader keeps it, or with `firstOnly` the first one), -2 when the object
+ * has no such member, -1 to fall back.
  * `lastBackslash` is the position of the text's last backslash (-1 for none).
  */
-function findMember(s: string, i: number, name: string, lastBackslash: number): number {
+function findMember(s: string, i: number, name: string, lastBackslash: number, firstOnly: boolean): number {
   // Any member of that name is written either with escapes or with the name's
   // characters as they stand. The bare name is looked for rather than the quoted
   // one: searching for a pattern that begins or ends with a quote is slow in JSON
   // text, where quotes are everywhere.
-  const needle = PLAIN_NAME.test(name) ? name : JSON.stringify(name).slice(1, -1);
-  if (lastBackslash < i && s.indexOf(needle, i) < 0) return -2;
+  const plain = PLAIN_NAME.test(name);
+  const needle = plain ? name : JSON.stringify(name).slice(1, -1);
+  if (lastBackslash < i) {
+    const p = s.indexOf(needle, i);
+    if (p < 0) return -2;
+    if (firstOnly && plain && lastBackslash < 0) {
+      const value = directMember(s, i, p, name.length);
+      if (value >= 0) return value;
+    }
+  }
   i = skipWs(s, i + 1);
   if (s.charCodeAt(i) === RBRACE) return -2;
   let found = -2;
@@ -126,6 +154,8 @@ function findMember(s: string, i: number, name: string, lastBackslash: number): 
     if (s.charCodeAt(i) !== COLON) return -1;
     i = skipWs(s, i + 1);
     if (matches) {
+      // The caller proves afterwards that no later member has this name.
+      if (firstOnly) return i;
       found = i;
       // No later spelling of this key anywhere in the text: this member is the last.
       if (lastBackslash < keyEnd && s.indexOf(needle, keyEnd) < 0) return found;
@@ -168,33 +198,129 @@ export function isIndexSegment(segment: string): boolean {
   return segment.charCodeAt(0) === LBRACKET && segment.charCodeAt(segment.length - 1) === RBRACKET && segment.length >= 2;
 }
 
+// How a path is looked up. A JSON reader keeps the last of repeated members, so
+// each member found must be shown to be the last of its name. Checking that at
+// every level searches the rest of the text once per level. Instead, the first
+// member of each name is taken and one search after the value found looks for
+// any of the path's names: a repeated member of any level can only come after
+// it. Where the names do recur (a list of objects with the same members), that
+// search hits every time and the path is walked again with the check at each
+// level, so a path whose names keep showing up goes back to the per-level check.
+interface PathPlan {
+  from: number;
+  // The distinct member names among the first L segments, for each L.
+  namesUpTo: string[][];
+  patterns: (RegExp | undefined)[];
+  tries: number;
+  hits: number;
+  skipped: number;
+}
+
+const plans = new WeakMap<readonly string[], PathPlan | null>();
+const PROBE = 32;
+const REPROBE_AFTER = 4096;
+
+function planFor(path: readonly string[], from: number): PathPlan | null {
+  let plan = plans.get(path);
+  if (plan !== undefined && (plan === null || plan.from === from)) return plan;
+  plan = { from, namesUpTo: [[]], patterns: [], tries: 0, hits: 0, skipped: 0 };
+  const names: string[] = [];
+  for (let k = from; k < path.length; k++) {
+    const segment = path[k];
+    if (typeof segment !== "string") {
+      plan = null;
+      break;
+    }
+    if (!isIndexSegment(segment) && !names.includes(segment)) {
+      // Names that need escapes in JSON take the per-level check.
+      if (!PLAIN_NAME.test(segment)) {
+        plan = null;
+        break;
+      }
+      names.push(segment);
+    }
+    plan.namesUpTo.push([...names]);
+  }
+  plans.set(path, plan);
+  return plan;
+}
+
+/** Whether any member name of the first `level` segments appears at or after `pos`. */
+function laterName(plan: PathPlan, level: number, s: string, pos: number): boolean {
+  const names = plan.namesUpTo[level];
+  if (names.length === 0) return false;
+  // The bare name may be found where no member is; that only costs the slow path.
+  if (names.length === 1) return s.indexOf(names[0], pos) >= 0;
+  let re = plan.patterns[level];
+  if (re === undefined) {
+    re = new RegExp(`"(?:${names.map((n) => n.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")).join("|")})"`, "g");
+    plan.patterns[level] = re;
+  }
+  re.lastIndex = pos;
+  return re.test(s);
+}
+
 /**
- * The value at `path` inside the JSON document `s` (undefined when missing),
- * or FALLBACK when the text should be parsed in full instead.
+ * The value at `path` (from segment `from` on) inside the JSON document `s`
+ * (undefined when missing), or FALLBACK when the text should be parsed in full
+ * instead.
  */
-export function scanJsonPath(s: string, path: readonly string[]): ScanResult {
+export function scanJsonPath(s: string, path: readonly string[], from = 0): ScanResult {
   // Searching forward is much faster than backward, and most texts have no backslash.
   const lastBackslash = s.indexOf("\\") < 0 ? -1 : s.lastIndexOf("\\");
+  if (lastBackslash < 0) {
+    const plan = planFor(path, from);
+    if (plan !== null) {
+      if (plan.tries < PROBE || plan.hits * 4 <= plan.tries) {
+        plan.tries++;
+        const value = walk(s, path, from, lastBackslash, true);
+        if (value === FALLBACK) return FALLBACK;
+        const level = value === MISSING ? walkLevel : path.length - from;
+        if (!laterName(plan, level, s, walkPos)) return value === MISSING ? undefined : value;
+        plan.hits++;
+      } else if (++plan.skipped >= REPROBE_AFTER) {
+        plan.tries = plan.hits = plan.skipped = 0;
+      }
+    }
+  }
+  const value = walk(s, path, from, lastBackslash, false);
+  return value === MISSING ? undefined : value;
+}
+
+const MISSING: unique symbol = Symbol("missing");
+// Set by walk: after a value found, the index after it; when nothing was found,
+// the start of the value that lacked the segment and the segment's level.
+let walkPos = 0;
+let walkLevel = 0;
+
+function missingAt(i: number, level: number): typeof MISSING {
+  walkPos = i;
+  walkLevel = level;
+  return MISSING;
+}
+
+function walk(s: string, path: readonly string[], from: number, lastBackslash: number, firstOnly: boolean): ScanResult | typeof MISSING {
   let i = skipWs(s, 0);
-  for (const segment of path) {
+  for (let k = from; k < path.length; k++) {
+    const segment = path[k];
     const c = s.charCodeAt(i);
     let next: number;
     if (isIndexSegment(segment)) {
-      if (c !== LBRACKET) return undefined;
+      if (c !== LBRACKET) return missingAt(i, k - from);
       const index = indexOfSegment(segment, true);
-      if (index === undefined) return undefined;
+      if (index === undefined) return missingAt(i, k - from);
       next = findElement(s, i, index);
     } else if (c === LBRACE) {
-      next = findMember(s, i, segment, lastBackslash);
+      next = findMember(s, i, segment, lastBackslash, firstOnly);
     } else if (c === LBRACKET) {
       const index = indexOfSegment(segment, true);
-      if (index === undefined) return undefined;
+      if (index === undefined) return missingAt(i, k - from);
       next = findElement(s, i, index);
     } else {
       // A scalar or null has no members.
-      return undefined;
+      return missingAt(i, k - from);
     }
-    if (next === -2) return undefined;
+    if (next === -2) return missingAt(i, k - from);
     if (next < 0) return FALLBACK;
     i = next;
   }
@@ -204,6 +330,7 @@ export function scanJsonPath(s: string, path: readonly string[]): ScanResult {
 function materialize(s: string, i: number): ScanResult {
   const end = skipValue(s, i);
   if (end < 0) return FALLBACK;
+  walkPos = end;
   const c = s.charCodeAt(i);
   if (c === QUOTE) {
     const inner = s.slice(i + 1, end - 1);
