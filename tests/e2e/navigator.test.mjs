@@ -110,6 +110,7 @@ describe("the cluster navigator", () => {
   const chooseAuth = async (choice) => {
     const option = `[data-testid=auth-option-${choice}]`;
     let seen = "";
+    let tries = 0;
     try {
       await driver.waitFor(async () => {
         if (!(await exists(option))) await click("[data-testid=cluster-auth]");
@@ -124,9 +125,19 @@ describe("the cluster navigator", () => {
            return JSON.stringify({ rect: [r.x, r.y, r.width, r.height], hit: hit && (hit.outerHTML.slice(0, 160)), popup: o.closest("[data-slot=select-content]")?.getAttribute("data-open") ?? null });`,
           option,
         );
-        await driver.click(await driver.find(option)).catch((e) => {
-          seen += ` click: ${e.message}`;
-        });
+        // Every other try goes through the keyboard: the option focused, then Enter.
+        if (++tries % 2) {
+          await driver.click(await driver.find(option)).catch((e) => {
+            seen += ` click: ${e.message}`;
+          });
+        } else {
+          await driver.execute("document.querySelector(arguments[0])?.focus()", option);
+          await driver.request("POST", driver.s("/actions"), {
+            actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE007" }, { type: "keyUp", value: "\uE007" }] }],
+          }).catch((e) => {
+            seen += ` enter: ${e.message}`;
+          });
+        }
         return driver.waitFor(() => exists("[data-testid=cluster-username]"), 1000).catch(() => false);
       }, 30000);
     } catch (e) {
