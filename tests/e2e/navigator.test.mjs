@@ -111,10 +111,13 @@ describe("the cluster navigator", () => {
     const option = `[data-testid=auth-option-${choice}]`;
     let seen = "";
     let tries = 0;
+    // The list can stay in the document, hidden, after it closed.
+    const shown = () =>
+      driver.execute("const o = document.querySelector(arguments[0]); const r = o?.getBoundingClientRect(); return !!r && r.width > 0 && r.height > 0;", option);
     try {
       await driver.waitFor(async () => {
-        if (!(await exists(option))) await click("[data-testid=cluster-auth]");
-        await driver.waitFor(() => exists(option), 3000).catch(() => {});
+        if (!(await shown())) await click("[data-testid=cluster-auth]");
+        await driver.waitFor(shown, 3000).catch(() => {});
         await new Promise((r) => setTimeout(r, 300));
         seen = await driver.execute(
           `const o = document.querySelector(arguments[0]);
