@@ -17,21 +17,7 @@ describe("the page's frame", () => {
   };
   const attr = (css, name) => driver.execute(`const e = document.querySelector(arguments[0]); return e && e.getAttribute(arguments[1]);`, css, name);
   const rootIsDark = () => driver.execute("return document.documentElement.classList.contains('dark')");
-  const pressCtrlBacktick = () =>
-    driver.request("POST", driver.s("/actions"), {
-      actions: [
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: "\uE009" },
-            { type: "keyDown", value: "`" },
-            { type: "keyUp", value: "`" },
-            { type: "keyUp", value: "\uE009" },
-          ],
-        },
-      ],
-    });
+  const pressCtrlBacktick = () => driver.pressKeys("\uE009", "`");
   const rowTexts = () => driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => r.innerText)");
 
   before(async () => {

@@ -169,6 +169,12 @@ export class Driver {
     return this.request("POST", this.s("/execute/async"), { script, args });
   }
 
+  // Presses keys together as a chord: down in the order given, up in reverse.
+  async pressKeys(...keys) {
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))];
+    await this.request("POST", this.s("/actions"), { actions: [{ type: "key", id: "keyboard", actions }] });
+  }
+
   async setTimeouts(ms) {
     await this.request("POST", this.s("/timeouts"), { script: ms });
   }

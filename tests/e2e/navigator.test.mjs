@@ -69,10 +69,7 @@ describe("the cluster navigator", () => {
     await click(`[data-testid=tree-menu-${item}]`);
   };
 
-  const pressCtrlBacktick = () =>
-    driver.request("POST", driver.s("/actions"), {
-      actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: "`" }, { type: "keyUp", value: "`" }, { type: "keyUp", value: "\uE009" }] }],
-    });
+  const pressCtrlBacktick = () => driver.pressKeys("\uE009", "`");
   // Waits for an activity-log entry, found through the panel's search.
   const waitLog = async (text, timeout = 20000) => {
     if ((await attr("[data-testid=activity-log-panel]", "data-open")) !== "true") await pressCtrlBacktick();
@@ -135,9 +132,7 @@ describe("the cluster navigator", () => {
           });
         } else {
           await driver.execute("document.querySelector(arguments[0])?.focus()", option);
-          await driver.request("POST", driver.s("/actions"), {
-            actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE007" }, { type: "keyUp", value: "\uE007" }] }],
-          }).catch((e) => {
+          await driver.pressKeys("\uE007").catch((e) => {
             seen += ` enter: ${e.message}`;
           });
         }
