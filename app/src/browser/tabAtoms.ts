@@ -2,6 +2,7 @@
 import { atom } from "jotai";
 import { atomFamily } from "jotai-family";
 import type { ConsumeStartPosition, KafkaMessage } from "../bridge/types";
+import type { MessageFilter } from "../query";
 
 export interface TopicBrowserSettings {
   startFrom: ConsumeStartPosition;
@@ -15,6 +16,7 @@ export const defaultTabSettings: TopicBrowserSettings = { startFrom: { type: "en
 export const tabSettingsAtom = atomFamily((_tabId: string) =>
   atom<TopicBrowserSettings>({ ...defaultTabSettings, startFrom: { ...defaultTabSettings.startFrom } }),
 );
+export const tabFiltersAtom = atomFamily((_tabId: string) => atom<MessageFilter[]>([]));
 export const tabMessagesAtom = atomFamily((_tabId: string) => atom<KafkaMessage[]>([]));
 export const tabConsumerIdAtom = atomFamily((_tabId: string) => atom<string | null>(null));
 export const tabTotalCountAtom = atomFamily((_tabId: string) => atom(0));
@@ -55,4 +57,38 @@ export const setTabConsumerAtom = atom(null, (_get, set, { tabId, consumerId }: 
 
 export const setTabPausedAtom = atom(null, (_get, set, { tabId, paused }: { tabId: string; paused: boolean }) => {
   set(tabPausedAtom(tabId), paused);
+});
+
+// Every filter action writes a new list: the filtered view tells a changed
+// filter list from an unchanged one by identity.
+export const addFilterAtom = atom(null, (get, set, { tabId, filter }: { tabId: string; filter: MessageFilter }) => {
+  set(tabFiltersAtom(tabId), [...get(tabFiltersAtom(tabId)), filter]);
+});
+
+export const removeFilterAtom = atom(null, (get, set, { tabId, filterId }: { tabId: string; filterId: string }) => {
+  set(
+    tabFiltersAtom(tabId),
+    get(tabFiltersAtom(tabId)).filter((f) => f.id !== filterId),
+  );
+});
+
+export const toggleFilterAtom = atom(null, (get, set, { tabId, filterId }: { tabId: string; filterId: string }) => {
+  set(
+    tabFiltersAtom(tabId),
+    get(tabFiltersAtom(tabId)).map((f) => (f.id === filterId ? { ...f, enabled: !f.enabled } : f)),
+  );
+});
+
+export const updateFilterAtom = atom(
+  null,
+  (get, set, { tabId, filterId, updates }: { tabId: string; filterId: string; updates: Partial<MessageFilter> }) => {
+    set(
+      tabFiltersAtom(tabId),
+      get(tabFiltersAtom(tabId)).map((f) => (f.id === filterId ? { ...f, ...updates } : f)),
+    );
+  },
+);
+
+export const clearFiltersAtom = atom(null, (_get, set, tabId: string) => {
+  set(tabFiltersAtom(tabId), []);
 });
