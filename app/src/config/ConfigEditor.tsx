@@ -1,3 +1,4 @@
+import { Banner } from "./Banner";
 import { ChevronDown, ChevronRight, Info, Loader2, RotateCcw } from "lucide-react";
 import type { ConfigEntry } from "../bridge/types";
 import { Badge, Button, Input, WithTooltip, joinClasses } from "../ui";
@@ -116,14 +117,14 @@ export function ConfigEditorBody({ editor, readOnly }: { editor: ConfigEditorSta
         );
       })}
       {editor.failures.length > 0 && (
-        <div data-testid="config-failures" className="rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+        <Banner tone="error" data-testid="config-failures">
           <div className="font-medium">Some configs failed to save:</div>
           {editor.failures.map((line) => (
             <div key={line} data-testid="config-failure" className="font-mono text-xs">
               {line}
             </div>
           ))}
-        </div>
+        </Banner>
       )}
       {editor.review && editor.changes.length > 0 && (
         <div data-testid="config-review" className="rounded-md border bg-muted/50 p-3 text-sm">
@@ -168,8 +169,8 @@ export function ConfigSaveControls({ editor, onConfirm }: { editor: ConfigEditor
 /** Said when the cluster answered no settings at all: an empty editor would look like a topic without any. */
 export function ConfigUnreadable() {
   return (
-    <div data-testid="config-unreadable" className="rounded-md border border-yellow-500/50 bg-yellow-500/10 p-3 text-sm">
+    <Banner tone="warning" data-testid="config-unreadable">
       No settings could be read for this topic. It may have been deleted, or reading its configuration is not allowed.
-    </div>
+    </Banner>
   );
 }

@@ -1,3 +1,4 @@
+import { Banner } from "../config/Banner";
 import { useState } from "react";
 import { Loader2, Plus, X } from "lucide-react";
 import { kafkaPublishMessage } from "../bridge/commands";
@@ -110,14 +111,14 @@ export function PublishForm({ clusterId, topicName }: { clusterId: string; topic
         />
       </div>
       {error && (
-        <div data-testid="publish-error" className="rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+        <Banner tone="error" data-testid="publish-error">
           {error}
-        </div>
+        </Banner>
       )}
       {success && (
-        <div data-testid="publish-success" className="rounded-md border border-green-600/50 bg-green-600/10 p-3 text-sm text-green-700 dark:text-green-400">
+        <Banner tone="success" data-testid="publish-success">
           {success}
-        </div>
+        </Banner>
       )}
       <div>
         <Button data-testid="publish-submit" disabled={publishing || form.value === ""} onClick={publish}>

@@ -1,3 +1,4 @@
+import { Banner } from "../config/Banner";
 import { useCallback, useEffect } from "react";
 import { X } from "lucide-react";
 import { kafkaGetTopicConfig, kafkaUpdateTopicConfig } from "../bridge/commands";
@@ -61,9 +62,9 @@ export function TopicConfigPanel({ clusterId, topicName, readOnly, onClose, onLo
       </div>
       <div className="min-h-0 flex-1 overflow-auto p-4">
         {error !== null && (
-          <div data-testid="config-error" className="mb-3 rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+          <Banner tone="error" data-testid="config-error" className="mb-3">
             {error}
-          </div>
+          </Banner>
         )}
         {unreadable ? <ConfigUnreadable /> : <ConfigEditorBody editor={editor} readOnly={readOnly} />}
       </div>

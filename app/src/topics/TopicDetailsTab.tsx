@@ -1,3 +1,4 @@
+import { Banner } from "../config/Banner";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { FileCode, Loader2, RefreshCw } from "lucide-react";
 import { kafkaGetTopicConfig, kafkaGetTopicDetails, kafkaUpdateTopicConfig } from "../bridge/commands";
@@ -35,9 +36,9 @@ function ConfigTab({ clusterId, topicName, readOnly, editor }: { clusterId: stri
         </Button>
       </div>
       {editor.error && (
-        <div data-testid="config-error" className="rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+        <Banner tone="error" data-testid="config-error">
           {editor.error}
-        </div>
+        </Banner>
       )}
       {editor.loading ? (
         <div className="flex items-center gap-2 text-sm text-muted-foreground">

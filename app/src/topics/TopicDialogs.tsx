@@ -1,3 +1,4 @@
+import { Banner } from "../config/Banner";
 import { Loader2, TriangleAlert } from "lucide-react";
 import {
   AlertDialog,
@@ -63,9 +64,9 @@ export function CreateTopicDialog({
           </div>
           {/* Shown here: the dialog stays open over the view's own banner. */}
           {error && (
-            <div data-testid="create-topic-error" className="rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+            <Banner tone="error" data-testid="create-topic-error">
               {error}
-            </div>
+            </Banner>
           )}
           <DialogFooter>
             <Button variant="outline" onClick={onCancel}>

@@ -1,3 +1,4 @@
+import { Banner } from "../config/Banner";
 import { useCallback, useEffect, useState } from "react";
 import { Loader2, Plus, RefreshCw, Search, Settings, Trash2 } from "lucide-react";
 import { kafkaCreateTopic, kafkaDeleteTopic, kafkaListTopics } from "../bridge/commands";
@@ -117,14 +118,14 @@ export function TopicManagerTab({ clusterId, isConnected }: Props) {
       </div>
       <div className="flex flex-col gap-3 px-4 py-3">
         {error && (
-          <div data-testid="manager-error" className="rounded-md border border-destructive/50 bg-destructive/10 p-3 text-sm text-destructive">
+          <Banner tone="error" data-testid="manager-error">
             {error}
-          </div>
+          </Banner>
         )}
         {success && (
-          <div data-testid="manager-success" className="rounded-md border border-green-600/50 bg-green-600/10 p-3 text-sm text-green-700 dark:text-green-400">
+          <Banner tone="success" data-testid="manager-success">
             {success}
-          </div>
+          </Banner>
         )}
         <div className="flex items-center gap-3">
           <div className="relative flex-1">
