@@ -19,6 +19,7 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
   let rw;
   let ro;
 
+  const idOf = (ref) => Object.values(ref)[0];
   const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
   const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
   const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
@@ -146,7 +147,7 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
 
     const tab = await driver.waitFor(() => driver.execute("return [...document.querySelectorAll('[data-testid=tab]')].find((t) => t.innerText.includes(arguments[0])) ?? null", detailsTopic));
     await pointer(tab, 1, 2);
-    await driver.click(await driver.waitFor(() => driver.execute("return [...document.querySelectorAll('[data-testid=tab-context-menu] [role=menuitem]')].find((b) => b.innerText === 'Rename') ?? null")));
+    await driver.click(idOf(await driver.waitFor(() => driver.execute("return [...document.querySelectorAll('[data-testid=tab-context-menu] [role=menuitem]')].find((b) => b.innerText === 'Rename') ?? null"))));
     await type("input[aria-label='Tab title']", "renamed tab");
     await driver.pressKeys("\uE007");
     await driver.waitFor(() => driver.execute("return [...document.querySelectorAll('[data-testid=tab]')].some((t) => t.innerText.includes('renamed tab'))"));
@@ -163,6 +164,7 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     await click("[data-testid=create-topic-submit]");
     assert.equal(await driver.waitFor(() => textOf("[data-testid=manager-success]"), 20000), `Topic "${madeTopic}" created successfully`);
     await driver.waitFor(() => exists(managerRow(madeTopic)), 20000);
+    await driver.waitFor(async () => !(await exists("[data-testid=create-topic-dialog]")));
     assert.match(await textOf(managerRow(madeTopic)), /\b6\b/);
 
     await click("[data-testid=create-topic-open]");
