@@ -45,6 +45,8 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
       ),
     20000);
   const pointer = async (ref, clicks, button = 0) => {
+    // A long topic list of another cluster can push the row out of the window.
+    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
     for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
     await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
