@@ -4,6 +4,10 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { useClusterStore } from "../stores/clusterStore";
 import { useActivityLogStore } from "../activityLog/store";
 import { cluster, fakeBridge } from "../connection/testBridge";
+import { installMemoryStorage } from "../query/memoryStorage";
+import { useQueryFileStore } from "../query/queryFileStore";
+import { parseDsl } from "../query/parser";
+import { useTabStore } from "../stores/tabStore";
 import { TopicDetailsTab } from "./TopicDetailsTab";
 
 const details = { name: "orders", partitionCount: 3, replicationFactor: 1, isInternal: false, config: {}, partitions: [] };
@@ -21,6 +25,7 @@ function setReadOnly(readOnly: boolean) {
 }
 
 beforeEach(() => {
+  installMemoryStorage();
   setReadOnly(false);
   useActivityLogStore.getState().clearEntries();
 });
@@ -91,6 +96,18 @@ describe("TopicDetailsTab", () => {
     expect(screen.queryByTestId("tab-publish")).toBeNull();
     expect(screen.getAllByTestId("config-input").every((b) => (b as HTMLInputElement).disabled)).toBe(true);
     expect(screen.queryByTestId("config-save-bar")).toBeNull();
+  });
+
+  it("opens a new query file over the topic that the query language accepts", async () => {
+    fakeBridge({ kafka_get_topic_details: () => details });
+    render(<TopicDetailsTab clusterId="c1" topicName="orders" isConnected />);
+    fireEvent.click(await screen.findByTestId("open-in-query-editor"));
+    const [file] = useQueryFileStore.getState().files.get("c1") ?? [];
+    expect(file.name).toBe("query-1");
+    const parsed = parseDsl(file.content);
+    expect(parsed.errors).toEqual([]);
+    expect(parsed.statements.map((st) => st.topicName)).toEqual(["orders"]);
+    expect(useTabStore.getState().tabs.at(-1)).toMatchObject({ type: "queryEditor", title: "query-1", metadata: { fileId: file.id } });
   });
 
   it("says so when the configuration cannot be read", async () => {
