@@ -1,4 +1,3 @@
-import { Banner } from "./Banner";
 import { ChevronDown, ChevronRight, Info, Loader2, RotateCcw } from "lucide-react";
 import type { ConfigEntry } from "../bridge/types";
 import { Badge, Button, Input, WithTooltip, joinClasses } from "../ui";
@@ -6,6 +5,7 @@ import { changedInGroup, configInfoLine, groupConfigs, isChanged } from "./confi
 import { formatConfigValue } from "./formatConfigValue";
 import { topicConfigInfo } from "./topicConfigCatalog";
 import type { ConfigEditorState } from "./useConfigEditor";
+import { Banner } from "./Banner";
 
 function humanised(value: string, name: string) {
   return formatConfigValue(value, topicConfigInfo(name)?.unit);

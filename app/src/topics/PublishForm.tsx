@@ -1,4 +1,3 @@
-import { Banner } from "../config/Banner";
 import { useState } from "react";
 import { Loader2, Plus, X } from "lucide-react";
 import { kafkaPublishMessage } from "../bridge/commands";
@@ -6,6 +5,7 @@ import { rejectionText } from "../bridge/rejection";
 import { useActivityLog } from "../activityLog/store";
 import { Button, Input, Label, Textarea } from "../ui";
 import { buildPublishRequest, emptyPublishForm, formatJsonValue, publishLogDetails, type PublishForm as Form } from "./publish";
+import { Banner } from "../config/Banner";
 
 export function PublishForm({ clusterId, topicName }: { clusterId: string; topicName: string }) {
   const log = useActivityLog();

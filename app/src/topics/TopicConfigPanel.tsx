@@ -1,4 +1,3 @@
-import { Banner } from "../config/Banner";
 import { useCallback, useEffect } from "react";
 import { X } from "lucide-react";
 import { kafkaGetTopicConfig, kafkaUpdateTopicConfig } from "../bridge/commands";
@@ -6,6 +5,7 @@ import { useActivityLog } from "../activityLog/store";
 import { ConfigEditorBody, ConfigSaveControls, ConfigUnreadable } from "../config/ConfigEditor";
 import { useConfigEditor } from "../config/useConfigEditor";
 import { Button } from "../ui";
+import { Banner } from "../config/Banner";
 
 type Props = {
   clusterId: string;

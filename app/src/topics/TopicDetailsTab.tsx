@@ -1,4 +1,3 @@
-import { Banner } from "../config/Banner";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { FileCode, Loader2, RefreshCw } from "lucide-react";
 import { kafkaGetTopicConfig, kafkaGetTopicDetails, kafkaUpdateTopicConfig } from "../bridge/commands";
@@ -12,6 +11,7 @@ import { useClusterStore } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
 import { Badge, Button, Tabs, TabsContent, TabsList, TabsTrigger } from "../ui";
 import { PublishForm } from "./PublishForm";
+import { Banner } from "../config/Banner";
 
 type Props = { clusterId: string; topicName: string; isConnected: boolean };
 

@@ -1,4 +1,3 @@
-import { Banner } from "../config/Banner";
 import { Loader2, TriangleAlert } from "lucide-react";
 import {
   AlertDialog,
@@ -19,6 +18,7 @@ import {
   Label,
   buttonClasses,
 } from "../ui";
+import { Banner } from "../config/Banner";
 
 export interface CreateFields {
   name: string;

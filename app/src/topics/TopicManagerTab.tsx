@@ -1,4 +1,3 @@
-import { Banner } from "../config/Banner";
 import { useCallback, useEffect, useState } from "react";
 import { Loader2, Plus, RefreshCw, Search, Settings, Trash2 } from "lucide-react";
 import { kafkaCreateTopic, kafkaDeleteTopic, kafkaListTopics } from "../bridge/commands";
@@ -10,6 +9,7 @@ import { Button, Checkbox, Input, Table, TableBody, TableCell, TableHead, TableH
 import { CreateTopicDialog, DeleteTopicDialog, type CreateFields } from "./TopicDialogs";
 import { TopicConfigPanel } from "./TopicConfigPanel";
 import { createTopicNumbers, shownTopics, topicCountText } from "./topicManager";
+import { Banner } from "../config/Banner";
 
 type Props = { clusterId: string; isConnected: boolean };
 
