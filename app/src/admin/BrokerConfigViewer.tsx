@@ -100,7 +100,7 @@ export function BrokerConfigViewer({ clusterId, brokerId, onClose }: Props) {
         <span data-testid="config-counts">
           {configs.length} configs total, {custom} custom
         </span>
-        <Button variant="outline" size="sm" className="ml-auto" onClick={onClose}>
+        <Button variant="outline" size="sm" className="ml-auto" data-testid="config-close" onClick={onClose}>
           Close
         </Button>
       </footer>
