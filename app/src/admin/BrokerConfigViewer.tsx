@@ -2,6 +2,7 @@ import { type ReactNode, useEffect, useMemo, useState } from "react";
 import { ChevronDown, ChevronRight, Info, Loader2, Search, X } from "lucide-react";
 import { kafkaGetBrokerConfig } from "../bridge/commands";
 import { rejectionText } from "../bridge/rejection";
+import { formatConfigValue } from "../config/formatConfigValue";
 import type { ConfigEntry } from "../bridge/types";
 import { Badge, Button, Input, WithTooltip, joinClasses } from "../ui";
 import {
@@ -139,6 +140,7 @@ function ConfigGroup({ group, open, onToggle }: { group: BrokerConfigGroup; open
 
 function ConfigRow({ entry }: { entry: ConfigEntry }) {
   const info = catalogInfo(entry.name);
+  const humanised = formatConfigValue(entry.value, info?.unit);
   return (
     <div data-testid="config-row" data-name={entry.name} className="flex items-center gap-3 px-3 py-1.5 text-sm">
       <span className={joinClasses("min-w-0 flex-1 truncate font-mono text-xs", !entry.isDefault && "font-semibold text-primary")} title={entry.name}>
@@ -154,6 +156,11 @@ function ConfigRow({ entry }: { entry: ConfigEntry }) {
       <code className={joinClasses(codeClasses, "max-w-[40%] truncate", entry.isDefault && "opacity-60")} title={entry.value}>
         {entry.value || "-"}
       </code>
+      {humanised && (
+        <span data-testid="config-humanised" className="text-xs text-muted-foreground">
+          {humanised}
+        </span>
+      )}
       {!entry.isDefault && <Badge variant="secondary">CUSTOM</Badge>}
     </div>
   );

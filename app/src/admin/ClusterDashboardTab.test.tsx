@@ -200,8 +200,10 @@ describe("broker configuration viewer", () => {
     expect(groups()).toEqual(["Network & Threads (1)", "Log & Storage (2)", "Other (1)"]);
     expect(textOf("config-counts")).toBe("4 configs total, 2 custom");
     expect(screen.getByTestId("config-custom-only").textContent).toBe("Custom only (2)");
-    const other = screen.getAllByTestId("config-row").find((r) => r.dataset.name === "unknown.setting")!;
-    expect(other.querySelector("code")!.textContent).toBe("-");
+    const row = (name: string) => screen.getAllByTestId("config-row").find((r) => r.dataset.name === name)!;
+    expect(row("unknown.setting").querySelector("code")!.textContent).toBe("-");
+    expect(within(row("log.segment.bytes")).getByTestId("config-humanised").textContent).toBe("1 GB");
+    expect(within(row("log.retention.hours")).queryByTestId("config-humanised")).toBeNull();
 
     fireEvent.change(screen.getByTestId("config-search"), { target: { value: "PLAINTEXT" } });
     expect(groups()).toEqual(["Network & Threads (1)"]);

@@ -1,15 +1,16 @@
 import type { ConfigEntry } from "../bridge/types";
+import type { ConfigUnit } from "../config/formatConfigValue";
 
 export type BrokerConfigCategory = "protocol" | "network" | "log" | "replication" | "security" | "zookeeper";
 export type BrokerConfigGroupKey = BrokerConfigCategory | "other";
 
 export interface BrokerConfigInfo {
   description: string;
-  unit?: "ms" | "bytes";
+  unit?: ConfigUnit;
   category: BrokerConfigCategory;
 }
 
-const entry = (category: BrokerConfigCategory, description: string, unit?: "ms" | "bytes"): BrokerConfigInfo =>
+const entry = (category: BrokerConfigCategory, description: string, unit?: ConfigUnit): BrokerConfigInfo =>
   unit ? { category, description, unit } : { category, description };
 
 /** Well-known broker settings: their tooltip, the unit that humanises their value and their group. */
