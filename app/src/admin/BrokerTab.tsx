@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { Check, Copy, Loader2, Server } from "lucide-react";
 import { kafkaGetBrokerVersion, kafkaListBrokers } from "../bridge/commands";
 import { rejectionText } from "../bridge/rejection";
@@ -6,6 +6,7 @@ import type { BrokerInfo } from "../bridge/types";
 import { Badge, Button, WithTooltip } from "../ui";
 import { versionText } from "./brokerVersion";
 import { CenteredState, ErrorWithRetry, Field, Loading, Section, codeClasses } from "./parts";
+import { useViewLoad } from "./useViewLoad";
 import { useCopiedFlag } from "./useCopiedFlag";
 
 interface Props {
@@ -15,34 +16,13 @@ interface Props {
 }
 
 export function BrokerTab({ clusterId, brokerId, isConnected }: Props) {
-  const [loaded, setLoaded] = useState<{ broker: BrokerInfo; controllerId: number } | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const request = useRef(0);
-
-  const load = useCallback(async () => {
-    const mine = ++request.current;
-    setLoading(true);
-    setError(null);
-    try {
-      const answer = await kafkaListBrokers(clusterId);
-      if (mine !== request.current) return;
-      const broker = answer.brokers.find((b) => b.id === brokerId);
-      if (broker) setLoaded({ broker, controllerId: answer.controllerId });
-      else setError(`Broker ${brokerId} not found in cluster`);
-    } catch (e) {
-      if (mine === request.current) setError(rejectionText(e));
-    } finally {
-      if (mine === request.current) setLoading(false);
-    }
+  const fetch = useCallback(async () => {
+    const answer = await kafkaListBrokers(clusterId);
+    const broker = answer.brokers.find((b) => b.id === brokerId);
+    if (!broker) throw new Error(`Broker ${brokerId} not found in cluster`);
+    return { broker, controllerId: answer.controllerId };
   }, [clusterId, brokerId]);
-
-  useEffect(() => {
-    if (isConnected) void load();
-    return () => {
-      request.current++;
-    };
-  }, [isConnected, load]);
+  const { data: loaded, loading, error, load } = useViewLoad(fetch, isConnected);
 
   if (!isConnected) return <CenteredState icon={<Server className="size-10" aria-hidden />}>Connect to cluster to view broker details</CenteredState>;
   if (loading && !loaded) return <Loading text="Loading broker details..." />;

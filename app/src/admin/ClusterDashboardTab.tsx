@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { Loader2, RefreshCw, Settings } from "lucide-react";
 import { kafkaGetBrokerVersion, kafkaGetClusterInfo } from "../bridge/commands";
 import { rejectionText } from "../bridge/rejection";
@@ -9,6 +9,7 @@ import { BrokerConfigViewer } from "./BrokerConfigViewer";
 import { type BrokerHealth, brokerHealth } from "./brokerHealth";
 import { versionText } from "./brokerVersion";
 import { CenteredState, ErrorWithRetry, Loading, Section, codeClasses } from "./parts";
+import { useViewLoad } from "./useViewLoad";
 
 interface Props {
   clusterId: string;
@@ -16,42 +17,17 @@ interface Props {
   clusterName: string;
 }
 
-const LOAD_FAILED = "Failed to load cluster info";
+const loadFailed = () => "Failed to load cluster info";
 
 export function ClusterDashboardTab({ clusterId, isConnected, clusterName }: Props) {
-  const [info, setInfo] = useState<ClusterInfoResponse | null>(null);
-  const [health, setHealth] = useState<BrokerHealth | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [lastUpdate, setLastUpdate] = useState<Date | null>(null);
   const [configBrokerId, setConfigBrokerId] = useState<number | null>(null);
-  const request = useRef(0);
-
-  const load = useCallback(async () => {
-    const mine = ++request.current;
-    setLoading(true);
-    setError(null);
-    try {
-      const answer = await kafkaGetClusterInfo(clusterId);
-      if (mine !== request.current) return;
-      const brokerCount = useClusterStore.getState().connectionStates[clusterId]?.brokerCount;
-      setInfo(answer);
-      setHealth(brokerHealth(clusterId, answer.brokers, brokerCount));
-      setLastUpdate(new Date());
-    } catch {
-      if (mine === request.current) setError(LOAD_FAILED);
-    } finally {
-      if (mine === request.current) setLoading(false);
-    }
+  const fetch = useCallback(async () => {
+    const info = await kafkaGetClusterInfo(clusterId);
+    const brokerCount = useClusterStore.getState().connectionStates[clusterId]?.brokerCount;
+    return { info, health: brokerHealth(clusterId, info.brokers, brokerCount), updatedAt: new Date() };
   }, [clusterId]);
-
-  useEffect(() => {
-    if (isConnected) void load();
-    else setInfo(null);
-    return () => {
-      request.current++;
-    };
-  }, [isConnected, load]);
+  const { data, loading, error, load } = useViewLoad(fetch, isConnected, loadFailed);
+  const info = data?.info;
 
   if (!isConnected) return <CenteredState>Connect to a cluster to view dashboard</CenteredState>;
   if (loading && !info) return <Loading text="Loading cluster information..." />;
@@ -63,9 +39,9 @@ export function ClusterDashboardTab({ clusterId, isConnected, clusterName }: Pro
       <div data-testid="dashboard-view" className="h-full space-y-6 overflow-auto p-6">
         <header className="flex flex-wrap items-center gap-3">
           <h2 className="text-lg font-semibold">{clusterName || "Cluster Dashboard"}</h2>
-          {lastUpdate && (
+          {data && (
             <span data-testid="dashboard-updated" className="text-xs text-muted-foreground">
-              Last updated: {lastUpdate.toLocaleTimeString()}
+              Last updated: {data.updatedAt.toLocaleTimeString()}
             </span>
           )}
           <Button variant="outline" size="sm" className="ml-auto" data-testid="dashboard-refresh" disabled={loading} onClick={() => void load()}>
@@ -80,7 +56,7 @@ export function ClusterDashboardTab({ clusterId, isConnected, clusterName }: Pro
             </Button>
           </div>
         )}
-        {info && health && <ClusterSummary clusterId={clusterId} info={info} health={health} onShowConfig={setConfigBrokerId} />}
+        {data && <ClusterSummary clusterId={clusterId} info={data.info} health={data.health} onShowConfig={setConfigBrokerId} />}
       </div>
       {configBrokerId !== null && (
         <BrokerConfigViewer key={configBrokerId} clusterId={clusterId} brokerId={configBrokerId} onClose={() => setConfigBrokerId(null)} />

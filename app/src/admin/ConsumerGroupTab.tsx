@@ -1,11 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback } from "react";
 import { Users } from "lucide-react";
 import { kafkaGetConsumerGroupDetails } from "../bridge/commands";
-import { rejectionText } from "../bridge/rejection";
 import type { ConsumerGroupDetails } from "../bridge/types";
 import { Badge, Table, TableBody, TableCell, TableHead, TableHeader, TableRow, joinClasses } from "../ui";
 import { coordinatorText, groupStateTone, groupedNumber, stateToneClasses } from "./groupState";
 import { CenteredState, Chip, ErrorWithRetry, Field, Loading, Section } from "./parts";
+import { useViewLoad } from "./useViewLoad";
 
 interface Props {
   clusterId: string;
@@ -16,32 +16,8 @@ interface Props {
 const lagClass = (lag: number) => (lag > 0 ? "text-yellow-600 dark:text-yellow-400 font-semibold" : "");
 
 export function ConsumerGroupTab({ clusterId, groupId, isConnected }: Props) {
-  const [details, setDetails] = useState<ConsumerGroupDetails | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  // Only the latest request may set the view.
-  const request = useRef(0);
-
-  const load = useCallback(async () => {
-    const mine = ++request.current;
-    setLoading(true);
-    setError(null);
-    try {
-      const answer = await kafkaGetConsumerGroupDetails(clusterId, groupId);
-      if (mine === request.current) setDetails(answer);
-    } catch (e) {
-      if (mine === request.current) setError(rejectionText(e));
-    } finally {
-      if (mine === request.current) setLoading(false);
-    }
-  }, [clusterId, groupId]);
-
-  useEffect(() => {
-    if (isConnected) void load();
-    return () => {
-      request.current++;
-    };
-  }, [isConnected, load]);
+  const fetch = useCallback(() => kafkaGetConsumerGroupDetails(clusterId, groupId), [clusterId, groupId]);
+  const { data: details, loading, error, load } = useViewLoad(fetch, isConnected);
 
   if (!isConnected) {
     return <CenteredState icon={<Users className="size-10" aria-hidden />}>Connect to cluster to view consumer group details</CenteredState>;
