@@ -36,12 +36,17 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
       css,
       text,
     );
+  // A broker row may carry " (Controller)" after its name.
   const rowRef = (name) =>
     driver.waitFor(() =>
       driver.execute(
-        "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
+        `return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => {
+           const n = r.querySelector('[data-testid=tree-node-name]')?.textContent;
+           return n === arguments[0] || n === arguments[0] + " (Controller)";
+         }) ?? null`,
         name,
       ),
+      30000,
     );
   const pointer = async (ref, clicks) => {
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
@@ -51,6 +56,15 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
   };
   const clickRow = async (name) => driver.click((await rowRef(name))[ELEMENT]);
   const doubleClickRow = async (name) => pointer(await rowRef(name), 2);
+  // The rendered colour of an element's text as [r, g, b], whatever colour space the style sheet uses.
+  const rgbOf = (css) =>
+    driver.execute(
+      `const ctx = document.createElement("canvas").getContext("2d");
+       ctx.fillStyle = getComputedStyle(document.querySelector(arguments[0])).color;
+       ctx.fillRect(0, 0, 1, 1);
+       return [...ctx.getImageData(0, 0, 1, 1).data].slice(0, 3);`,
+      css,
+    );
   const showTab = (title) =>
     driver.execute("const t = [...document.querySelectorAll('[data-testid=tab]')].find((t) => t.textContent.includes(arguments[0])); t.click(); return true;", title);
   const invokeOk = async (name, args) => {
@@ -90,6 +104,7 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
   after(async () => {
     for (const m of members) m.kill();
     if (nodeStopped) node3("start-node");
+    if (clusterId) await driver.invoke("kafka_delete_topic", { clusterId, topicName: topic });
     await driver?.quit();
     profile?.remove();
     stopDisplay();
@@ -109,9 +124,8 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
     await driver.waitFor(() => exists("[data-testid=group-state]"), 20000);
     assert.equal(await textOf("[data-testid=group-state]"), "STABLE");
     assert.equal(await attr("[data-testid=group-state]", "data-tone"), "green");
-    const colour = await driver.execute("return getComputedStyle(document.querySelector('[data-testid=group-state]')).color");
-    const [r, g, b] = colour.match(/\d+(\.\d+)?/g).map(Number);
-    assert.ok(g > r && g > b, `badge colour ${colour}`);
+    const [r, g, b] = await rgbOf("[data-testid=group-state]");
+    assert.ok(g > r && g > b, `badge colour ${[r, g, b]}`);
     assert.equal(await textOf("[data-testid=group-member-count]"), "2 members");
     assert.equal(await textOf("[data-testid='field-Protocol Type']"), "consumer");
     assert.equal(await textOf("[data-testid=field-Coordinator]"), "-");
