@@ -12,9 +12,9 @@ function NotAvailable({ what }: { what: string }) {
 type Connected = { clusterId: string; isConnected: boolean };
 
 export const TopicBrowserTab = (_: Connected & { tabId: string; topicName: string }) => <NotAvailable what="Message browser" />;
-export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
-export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
-export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
+export { ConsumerGroupTab } from "../admin/ConsumerGroupTab";
+export { BrokerTab } from "../admin/BrokerTab";
+export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
 export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
 export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
 export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
