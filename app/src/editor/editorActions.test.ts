@@ -166,7 +166,7 @@ describe("pause and the keyboard toggle", () => {
     const { store, calls, actions } = setup("FROM topic('a')\nFROM topic('b')");
     await actions.runStatement(1);
     await actions.runAllStatements();
-    expect(calls.start.mock.calls.map((c) => c[1].topicName)).toEqual(["a", "b"]);
+    expect(calls.start.mock.calls.map((c) => (c[1] as { topicName: string }).topicName)).toEqual(["a", "b"]);
     await actions.stopAllQueries();
     expect(store.get(activeConsumersAtom).size).toBe(0);
   });

@@ -1,0 +1,121 @@
+// The query editor while an inline result streams: keystroke latency in a
+// 200-line file at ~500 messages/s, and how often the code lenses redraw.
+import { spawn } from "node:child_process";
+import { figure, percentile, readBrokerEnv, startProgram } from "./probes.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const broker = readBrokerEnv();
+if (!broker) {
+  console.log("editor bench skipped: ORVANE_BROKER_ENV is not set");
+  process.exit(0);
+}
+const topic = `i16-bench-${process.pid}`;
+const RATE = 500;
+const KEYSTROKES = 200;
+
+const program = await startProgram();
+const { driver } = program;
+const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
+const rowRef = (name) =>
+  driver.waitFor(() =>
+    driver.execute(
+      "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
+      name,
+    ),
+  );
+const doubleClick = async (ref) => {
+  await driver.request("POST", driver.s("/actions"), {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      { type: "pointerMove", origin: ref, x: 0, y: 0 },
+      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+    ] }],
+  });
+  await driver.request("DELETE", driver.s("/actions"));
+};
+
+let producer = null;
+try {
+  const saved = await driver.invoke("kafka_save_cluster", {
+    name: "bench", bootstrapServers: [broker.ORVANE_BROKER_PLAINTEXT], authMethod: "NONE", authConfig: { type: "None" },
+  });
+  const clusterId = saved.value.clusterId;
+  await driver.invoke("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 1, replicationFactor: 1 });
+
+  // A 200-line file: the statement first, then filler the parser reads as comments.
+  const lines = [`FROM topic('${topic}') WHERE value CONTAINS 'even'`];
+  for (let i = 1; i < 200; i++) lines.push(`-- line ${i}: FROM topic('other-${i}') WHERE value.total > ${i}`);
+  const now = new Date().toISOString();
+  const file = { id: "qf-bench", clusterId, name: "bench", content: lines.join("\n"), createdAt: now, updatedAt: now };
+  await driver.execute("localStorage.setItem('kafka-query-files-' + arguments[0], JSON.stringify([arguments[1]])); location.reload();", clusterId, file);
+  await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
+  await doubleClick(await rowRef("bench"));
+  await driver.waitFor(async () => (await driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')")) === "connected", 30000);
+  await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic })).ok);
+  await driver.click(Object.values(await rowRef("Query Editor"))[0]);
+  await doubleClick(await rowRef("bench"));
+  await driver.waitFor(() => exists(".codelens-decoration a"), 30000);
+  const run = await driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent === '▶ Run') ?? null");
+  await driver.click(run[ELEMENT] ?? Object.values(run)[0]);
+  await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
+
+  // ~500 messages a second from an independent producer, for the whole measurement.
+  producer = spawn("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, "-P", "-t", topic], { stdio: ["pipe", "ignore", "ignore"] });
+  let n = 0;
+  const feed = setInterval(() => {
+    let chunk = "";
+    for (let i = 0; i < RATE / 20; i++, n++) chunk += `{"n":${n},"kind":"${n % 2 ? "odd" : "even"}"}\n`;
+    producer.stdin.write(chunk);
+  }, 50);
+  await new Promise((r) => setTimeout(r, 2000));
+
+  // Lens redraws: one count per burst of changes to the lens texts.
+  const lensRate = await driver.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    let redraws = 0, pending = false;
+    const obs = new MutationObserver((records) => {
+      if (pending || !records.some((r) => (r.target.parentElement ?? r.target).closest?.(".codelens-decoration"))) return;
+      pending = true;
+      queueMicrotask(() => { pending = false; redraws++; });
+    });
+    obs.observe(document.querySelector("[data-testid=query-editor-monaco]"), { subtree: true, childList: true, characterData: true });
+    setTimeout(() => { obs.disconnect(); done(redraws / 5); }, 5000);`);
+
+  // Type at the end of line 9, below the visible result, never on the running statement.
+  await driver.execute("document.querySelector('[data-testid=query-editor-monaco] textarea').focus()");
+  await driver.pressKeys("\uE009", "\uE011");
+  for (let i = 0; i < 8; i++) await driver.pressKeys("\uE015");
+  await driver.pressKeys("\uE010");
+
+  // Keystrokes in the middle of the file; the editor's consumer is resumed whenever it pauses at its limit.
+  const gaps = await driver.executeAsync(`
+    const [count, clusterId, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+    const ta = document.querySelector("[data-testid=query-editor-monaco] textarea");
+    const consumerId = document.querySelector("[data-testid=inline-result]")?.getAttribute("data-consumer-id");
+    const resume = setInterval(() => window.orvane.invoke("kafka_resume_consuming", { clusterId, consumerId }).catch(() => {}), 1000);
+    const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const out = [];
+    (async () => {
+      ta.focus();
+      for (let i = 0; i < count; i++) {
+        const t0 = performance.now();
+        document.execCommand("insertText", false, i % 20 === 19 ? " " : "x");
+        await afterPaint();
+        out.push(performance.now() - t0);
+        await new Promise((r) => setTimeout(r, 30));
+      }
+      clearInterval(resume);
+      done(out);
+    })();`, KEYSTROKES, clusterId);
+
+  clearInterval(feed);
+  const received = await driver.execute("return document.querySelector('[data-testid=inline-result-count]')?.innerText ?? ''");
+  figure("editor_keystroke_p95_ms", percentile(gaps, 95));
+  figure("editor_keystroke_p50_ms", percentile(gaps, 50));
+  figure("editor_lens_refresh_per_s", lensRate);
+  console.error(`editor bench: ${n} messages produced; inline result shows ${received.trim()}`);
+} finally {
+  producer?.stdin.end();
+  producer?.kill();
+  await program.close();
+}
