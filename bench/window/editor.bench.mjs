@@ -1,9 +1,9 @@
 // The query editor while an inline result streams: keystroke latency in a
 // 200-line file at ~500 messages/s, and how often the code lenses redraw.
 import { spawn } from "node:child_process";
+import { connectCluster, doubleClick, elementId, rowRef } from "../../tests/e2e/treeSteps.mjs";
 import { figure, percentile, readBrokerEnv, startProgram } from "./probes.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const broker = readBrokerEnv();
 if (!broker) {
   console.log("editor bench skipped: ORVANE_BROKER_ENV is not set");
@@ -16,24 +16,6 @@ const KEYSTROKES = 200;
 const program = await startProgram();
 const { driver } = program;
 const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
-const rowRef = (name) =>
-  driver.waitFor(() =>
-    driver.execute(
-      "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
-      name,
-    ),
-  );
-const doubleClick = async (ref) => {
-  await driver.request("POST", driver.s("/actions"), {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-      { type: "pointerMove", origin: ref, x: 0, y: 0 },
-      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-    ] }],
-  });
-  await driver.request("DELETE", driver.s("/actions"));
-};
-
 let producer = null;
 try {
   const saved = await driver.invoke("kafka_save_cluster", {
@@ -46,17 +28,16 @@ try {
   const lines = [`FROM topic('${topic}') WHERE value CONTAINS 'even'`];
   for (let i = 1; i < 200; i++) lines.push(`-- line ${i}: FROM topic('other-${i}') WHERE value.total > ${i}`);
   const now = new Date().toISOString();
-  const file = { id: "qf-bench", clusterId, name: "bench", content: lines.join("\n"), createdAt: now, updatedAt: now };
+  const file = { id: "qf-bench", clusterId, name: "bench-file", content: lines.join("\n"), createdAt: now, updatedAt: now };
   await driver.execute("localStorage.setItem('kafka-query-files-' + arguments[0], JSON.stringify([arguments[1]])); location.reload();", clusterId, file);
   await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
-  await doubleClick(await rowRef("bench"));
-  await driver.waitFor(async () => (await driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')")) === "connected", 30000);
+  await connectCluster(driver, "bench");
   await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic })).ok);
-  await driver.click(Object.values(await rowRef("Query Editor"))[0]);
-  await doubleClick(await rowRef("bench"));
+  await driver.click(elementId(await rowRef(driver, "Query Editor")));
+  await doubleClick(driver, await rowRef(driver, "bench-file"));
   await driver.waitFor(() => exists(".codelens-decoration a"), 30000);
   const run = await driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent === '▶ Run') ?? null");
-  await driver.click(run[ELEMENT] ?? Object.values(run)[0]);
+  await driver.click(elementId(run));
   await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
 
   // ~500 messages a second from an independent producer, for the whole measurement.

@@ -3,18 +3,16 @@ import { spawnSync } from "node:child_process";
 import { after, before, describe, it } from "node:test";
 
 import { Driver, newProfile, readBrokerEnv, stopDisplay } from "./harness.mjs";
+import { connectCluster, doubleClick, elementId, rowRef as treeRow } from "./treeSteps.mjs";
 
 // The query editor in the real window against the real broker: completion,
 // auto-save, markers, runs with inline results, the keyboard, alerts and a
 // restart. One program start; the journeys build on each other.
 
 const broker = readBrokerEnv();
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ESC = "\uE00C";
 const ENTER = "\uE007";
 const CTRL = "\uE009";
-const ALT = "\uE00A";
-const F8 = "\uE038";
 
 describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not set" }, () => {
   let profile;
@@ -24,28 +22,12 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   const topic = `i16-orders-${process.pid}`;
 
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const idOf = (ref) => ref[ELEMENT] ?? Object.values(ref)[0];
+  const idOf = elementId;
   const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
   const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
   const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
-  const rowRef = (name) =>
-    driver.waitFor(() =>
-      driver.execute(
-        "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
-        name,
-      ),
-    );
-  const doubleClickRow = async (name) => {
-    const ref = await rowRef(name);
-    await driver.request("POST", driver.s("/actions"), {
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-        { type: "pointerMove", origin: ref, x: 0, y: 0 },
-        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-      ] }],
-    });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const rowRef = (name) => treeRow(driver, name);
+  const doubleClickRow = async (name) => doubleClick(driver, await rowRef(name));
 
   // Typing goes through the editor's own text area, one character at a time, as the keyboard does.
   const typeText = async (text) => {
@@ -117,8 +99,7 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     clusterId = saved.value.clusterId;
     await driver.execute("location.reload()");
     await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
-    await doubleClickRow("i16");
-    await driver.waitFor(async () => (await driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')")) === "connected", 30000);
+    await connectCluster(driver, "i16");
     const created = await driver.invoke("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 1, replicationFactor: 1 });
     assert.ok(created.ok, JSON.stringify(created));
     await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic })).ok);
@@ -131,7 +112,6 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   });
 
   it("completes, saves after a pause and marks a parse error with its suggestion", async () => {
-    (await rowRef("Query Editor"));
     await driver.click(idOf(await rowRef("Query Editor")));
     await click("[data-testid=new-query-button]");
     await driver.waitFor(() => exists("[data-testid=query-editor-monaco] .view-lines"), 30000);
@@ -155,20 +135,29 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     await sleep(800);
     assert.equal(await storedContent(), `FROM topic('${topic}') WHERE value CONTAINS 'match'`);
 
+    const first = `FROM topic('${topic}') WHERE value CONTAINS 'match'`;
     await driver.pressKeys(ENTER);
-    await typeText("FORM x");
-    await driver.waitFor(async () => (await textOf("[data-testid=query-editor-errors]"))?.trim() === "1");
-    assert.equal(await driver.execute("return document.querySelector('[data-testid=run-all]')?.disabled ?? null"), true);
-    await driver.pressKeys(ALT, F8);
-    const marker = await driver.waitFor(() => textOf(".marker-widget"));
-    assert.match(marker, /Did you mean/);
+    await typeText("FROM topic('x') WEHRE value = 1");
     await driver.pressKeys(ESC);
-    // Undo the bad line; the file is valid again.
-    for (let i = 0; i < 3 && (await exists("[data-testid=query-editor-errors]")); i++) {
-      await focusEditor();
-      await driver.pressKeys(CTRL, "z");
-      await sleep(200);
-    }
+    await driver
+      .waitFor(async () => (await textOf("[data-testid=query-editor-errors]"))?.trim() === "1")
+      .catch(async (e) => assert.fail(`${e.message}: errors ${await textOf("[data-testid=query-editor-errors]")} in ${JSON.stringify(await editorText())}`));
+    assert.equal(await driver.execute("return document.querySelector('[data-testid=run-all]')?.disabled ?? null"), true);
+    // The marker's hover carries the message and, on its own line, the suggestion.
+    const squiggle = await driver.waitFor(() => driver.execute("return document.querySelector('[data-testid=query-editor-monaco] .squiggly-error')"));
+    await driver.request("POST", driver.s("/actions"), {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: squiggle, x: 2, y: 0 }] }],
+    });
+    const hover = await driver.waitFor(async () => {
+      const t = await textOf(".monaco-hover");
+      return t && t.includes("Did you mean") ? t : null;
+    });
+    assert.match(hover, /Unexpected token 'WEHRE'\. Did you mean 'WHERE'\?\s*\n\s*Replace 'WEHRE' with 'WHERE'/);
+    await driver.request("DELETE", driver.s("/actions"));
+
+    // The header's Undo takes the bad line back out.
+    for (let i = 0; i < 40 && (await editorText()) !== first; i++) await click("[data-testid=query-editor] button[aria-label=Undo]");
+    assert.equal(await editorText(), first);
     await driver.waitFor(() => exists("[data-testid=query-editor-valid]"));
   });
 
@@ -182,6 +171,7 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     kcat([...Array.from({ length: 5 }, (_, i) => `match ${i}`), ...Array.from({ length: 5 }, (_, i) => `other ${i}`)]);
     await driver.waitFor(async () => (await textOf("[data-testid=inline-result-count]"))?.trim() === "5 / 10", 20000);
     await waitLens((t) => t.includes("■ Stop | 10 messages"));
+    if (process.env.ORVANE_E2E_SHOTS) (await import("node:fs")).writeFileSync(`${process.env.ORVANE_E2E_SHOTS}/editor-live.png`, await driver.screenshot());
 
     await focusEditor();
     await driver.pressKeys(CTRL, ENTER);
@@ -229,11 +219,10 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     await driver.open();
     await driver.setTimeouts(30000);
     await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
-    await doubleClickRow("i16");
-    await driver.waitFor(async () => (await driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')")) === "connected", 30000);
+    await connectCluster(driver, "i16");
     await driver.click(idOf(await rowRef("Query Editor")));
     await doubleClickRow("query-1");
     await driver.waitFor(async () => (await editorText()) === expected, 20000);
-    assert.deepEqual(await lensTitles(), ["▶ Run", "▶ Activate"]);
+    await waitLens((t) => t.join() === "▶ Run,▶ Activate");
   });
 });

@@ -154,45 +154,43 @@ export function registerDslLanguage(m: Monaco): void {
   m.languages.registerCompletionItemProvider(DSL_LANGUAGE_ID, dslCompletionProvider(m));
 }
 
-const rule = (token: string, foreground: string, fontStyle?: string) => (fontStyle ? { token, foreground, fontStyle } : { token, foreground });
+// Token colours per class; a second entry is the font style.
+type Palette = Record<string, [string, string?]>;
+
+const darkPalette: Palette = {
+  "keyword.statement": ["C586C0", "bold"],
+  "keyword.operator": ["C586C0"],
+  "keyword.function": ["DCDCAA"],
+  "keyword.constant": ["4FC1FF"],
+  "keyword.boolean": ["569CD6"],
+  "variable.predefined": ["9CDCFE"],
+  string: ["CE9178"],
+  number: ["B5CEA8"],
+  operator: ["D4D4D4"],
+  comment: ["6A9955", "italic"],
+  identifier: ["9CDCFE"],
+};
+
+const lightPalette: Palette = {
+  "keyword.statement": ["AF00DB", "bold"],
+  "keyword.operator": ["AF00DB"],
+  "keyword.function": ["795E26"],
+  "keyword.constant": ["0000FF"],
+  "keyword.boolean": ["0000FF"],
+  "variable.predefined": ["001080"],
+  string: ["A31515"],
+  number: ["098658"],
+  operator: ["000000"],
+  comment: ["008000", "italic"],
+  identifier: ["001080"],
+};
+
+const themeRules = (palette: Palette): api.editor.ITokenThemeRule[] =>
+  Object.entries(palette).map(([token, [foreground, fontStyle]]) => (fontStyle ? { token, foreground, fontStyle } : { token, foreground }));
 
 export function defineDslThemes(m: Monaco): void {
-  m.editor.defineTheme(DSL_DARK_THEME, {
-    base: "vs-dark",
-    inherit: true,
-    rules: [
-      rule("keyword.statement", "C586C0", "bold"),
-      rule("keyword.operator", "C586C0"),
-      rule("keyword.function", "DCDCAA"),
-      rule("keyword.constant", "4FC1FF"),
-      rule("keyword.boolean", "569CD6"),
-      rule("variable.predefined", "9CDCFE"),
-      rule("string", "CE9178"),
-      rule("number", "B5CEA8"),
-      rule("operator", "D4D4D4"),
-      rule("comment", "6A9955", "italic"),
-      rule("identifier", "9CDCFE"),
-    ],
-    colors: {},
-  });
-  m.editor.defineTheme(DSL_LIGHT_THEME, {
-    base: "vs",
-    inherit: true,
-    rules: [
-      rule("keyword.statement", "AF00DB", "bold"),
-      rule("keyword.operator", "AF00DB"),
-      rule("keyword.function", "795E26"),
-      rule("keyword.constant", "0000FF"),
-      rule("keyword.boolean", "0000FF"),
-      rule("variable.predefined", "001080"),
-      rule("string", "A31515"),
-      rule("number", "098658"),
-      rule("operator", "000000"),
-      rule("comment", "008000", "italic"),
-      rule("identifier", "001080"),
-    ],
-    colors: {},
-  });
+  m.editor.defineTheme(DSL_DARK_THEME, { base: "vs-dark", inherit: true, rules: themeRules(darkPalette), colors: {} });
+  m.editor.defineTheme(DSL_LIGHT_THEME, { base: "vs", inherit: true, rules: themeRules(lightPalette), colors: {} });
 }
 
 /** One error marker per parse error, ten columns wide. */
