@@ -131,6 +131,12 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     await driver.pressKeys(ESC);
     assert.equal(await exists(".suggest-widget.visible"), false);
 
+    // The editor, its worker and its icon font come from the program itself; the window has no network.
+    const loaded = await driver.execute("return { origin: location.origin, names: performance.getEntriesByType('resource').map((e) => e.name) }");
+    assert.ok(loaded.names.every((n) => n.startsWith(loaded.origin)), JSON.stringify(loaded));
+    assert.ok(loaded.names.some((n) => /\/assets\/codicon-[^/]+\.ttf$/.test(n)), JSON.stringify(loaded));
+    assert.ok(loaded.names.some((n) => /\/assets\/editor\.worker[^/]*\.js$/.test(n)), JSON.stringify(loaded));
+
     await replaceAll(`FROM topic('${topic}') WHERE value CONTAINS 'match'`);
     await sleep(800);
     assert.equal(await storedContent(), `FROM topic('${topic}') WHERE value CONTAINS 'match'`);

@@ -23,11 +23,17 @@ export async function doubleClick(driver, ref) {
   await driver.request("DELETE", driver.s("/actions"));
 }
 
-/** Double-clicks a cluster's row and waits until the page says it is connected. */
+const statusOf = (driver) => driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')");
+
+/**
+ * Double-clicks a cluster's row and waits until the page says it is connected.
+ * The tree may redraw between finding the row and the click; then it tries again.
+ */
 export async function connectCluster(driver, name) {
-  await doubleClick(driver, await rowRef(driver, name));
-  await driver.waitFor(
-    async () => (await driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')")) === "connected",
-    30000,
-  );
+  await driver.waitFor(async () => {
+    const status = await statusOf(driver);
+    if (status === "connected") return true;
+    if (status !== "connecting") await doubleClick(driver, await rowRef(driver, name)).catch(() => {});
+    return driver.waitFor(async () => (await statusOf(driver)) === "connected", 10000).catch(() => false);
+  }, 40000);
 }
