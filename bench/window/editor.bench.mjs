@@ -2,7 +2,7 @@
 // 200-line file at ~500 messages/s, and how often the code lenses redraw.
 import { spawn } from "node:child_process";
 import { connectCluster, doubleClick, elementId, rowRef } from "../../tests/e2e/treeSteps.mjs";
-import { figure, percentile, readBrokerEnv, startProgram } from "./probes.mjs";
+import { figure, percentile, readBrokerEnv, readFrameGaps, startFrameProbe, startProgram } from "./probes.mjs";
 
 const broker = readBrokerEnv();
 if (!broker) {
@@ -93,13 +93,17 @@ try {
     obs.observe(document.querySelector("[data-testid=query-editor-monaco]"), { subtree: true, childList: true, characterData: true });
     setTimeout(() => { obs.disconnect(); done(redraws / 5); }, 5000);`);
 
+  await startFrameProbe(driver);
   const gaps = await typeKeys(KEYSTROKES);
+  const frames = await readFrameGaps(driver);
   await driver.execute("clearInterval(window.__benchResume)");
   clearInterval(feed);
   const received = await driver.execute("return document.querySelector('[data-testid=inline-result-count]')?.innerText ?? ''");
   figure("editor_keystroke_p95_ms", percentile(gaps, 95));
   figure("editor_keystroke_p50_ms", percentile(gaps, 50));
   figure("editor_keystroke_idle_p95_ms", percentile(idle, 95));
+  // What a frame itself takes in this window while typing and streaming: the floor of the figures above.
+  figure("editor_frame_gap_p50_ms", percentile(frames, 50));
   figure("editor_lens_refresh_per_s", lensRate);
   console.error(`editor bench: ${n} messages produced; inline result shows ${received.trim()}`);
 } finally {

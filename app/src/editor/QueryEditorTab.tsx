@@ -195,12 +195,15 @@ function QueryEditor({ clusterId, fileId, fileName, isConnected }: QueryEditorTa
     return () => clearTimeout(timer);
   }, [content, isDirty, store, key, clusterId, fileId]);
 
+  // Every keystroke parses anew; the markers are only replaced when the errors changed.
+  const errorsKey = JSON.stringify(errors);
   useEffect(() => {
     const model = editor?.getModel();
     if (!model) return;
-    if (errors.length > 0) setDslMarkers(monaco, model, errors);
+    const current: typeof errors = JSON.parse(errorsKey);
+    if (current.length > 0) setDslMarkers(monaco, model, current);
     else clearDslMarkers(monaco, model);
-  }, [editor, errors]);
+  }, [editor, errorsKey]);
 
   const inline = useInlineResults({
     editor,
