@@ -17,7 +17,7 @@ export { BrokerTab } from "../admin/BrokerTab";
 export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
 export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
 export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
-export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
+export { QueryEditorTab } from "../editor/QueryEditorTab";
 export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
 export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
 
