@@ -132,7 +132,9 @@ const nameOf = () => {
 
 const problems = [];
 const outcomes = { ok: 0, coded: 0, refused: 0 };
-const describe = (v) => { try { return JSON.stringify(v).slice(0, 300); } catch { return String(v).slice(0, 300); } };
+// Cut short and made well-formed: the driver cannot return a lone surrogate.
+const shorten = (t) => t.slice(0, 300).replace(/[\\ud800-\\udbff](?![\\udc00-\\udfff])|(?<![\\ud800-\\udbff])[\\udc00-\\udfff]/g, "?");
+const describe = (v) => { try { return shorten(JSON.stringify(v)); } catch { return shorten(String(v)); } };
 const one = async () => {
   const name = nameOf();
   const args = argsFor(name);
@@ -141,7 +143,7 @@ const one = async () => {
   const settled = window.orvane.invoke(name, args).then((value) => ({ value }), (error) => ({ error }));
   const r = await Promise.race([settled, limit]);
   clearTimeout(timer);
-  const label = describe(name).slice(0, 60);
+  const label = describe(name).slice(0, 60).replace(/[\\ud800-\\udfff]/g, "?");
   if (r.hung) problems.push("no answer within " + bound + " ms: " + label + " " + describe(args));
   else if (!("error" in r)) outcomes.ok++;
   else if (typeof r.error === "string") outcomes.refused++;
@@ -151,7 +153,9 @@ const one = async () => {
 // A few calls at a time, like a busy page.
 let started = 0;
 const worker = async () => { while (started < count) { started++; await one(); } };
-Promise.all(Array.from({ length: 24 }, worker)).then(() => done({ problems, outcomes }), (e) => done({ problems: [String(e)], outcomes }));
+// As JSON text, which the driver always carries.
+const finish = (list) => done(JSON.stringify({ problems: list, outcomes }));
+Promise.all(Array.from({ length: 24 }, worker)).then(() => finish(problems), (e) => finish([String(e)]));
 `;
 
 describe("the bridge under random calls", { skip: !broker && "ORVANE_BROKER_ENV is not set" }, () => {
@@ -189,7 +193,7 @@ describe("the bridge under random calls", { skip: !broker && "ORVANE_BROKER_ENV 
     const totals = { ok: 0, coded: 0, refused: 0 };
     const problems = [];
     for (let b = 0; b < BATCHES; b++) {
-      const r = await driver.executeAsync(FUZZ_BATCH, 1100 + b, CALLS_PER_BATCH, BOUND_MS, ctx);
+      const r = JSON.parse(await driver.executeAsync(FUZZ_BATCH, 1100 + b, CALLS_PER_BATCH, BOUND_MS, ctx));
       for (const k of Object.keys(totals)) totals[k] += r.outcomes[k];
       problems.push(...r.problems);
     }

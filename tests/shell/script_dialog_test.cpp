@@ -2,6 +2,9 @@
 // skipped without one.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "shell/plugins.h"
 
 using orvane::shell::DialogsPlugin;
