@@ -122,7 +122,10 @@ const argsFor = (name) => {
     if (name === "kafka_write_file" && key === "path") { out.path = int(4) ? fitting(key, name) : pick([null, 7, [ctx.dir], {}]); continue; }
     out[key] = int(10) < 6 ? fitting(key, name) : anyValue();
   }
-  for (let i = int(3); i > 0; i--) out[pick(["app", "multiState", word(), text()])] = anyValue();
+  for (let i = int(3); i > 0; i--) {
+    const key = pick(["app", "multiState", word(), text()]);
+    if (!(ARGS[name] ?? []).includes(key)) out[key] = anyValue();
+  }
   return out;
 };
 const nameOf = () => {
