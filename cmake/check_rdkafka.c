@@ -12,7 +12,7 @@ int main(void) {
   printf("%s;%s", rd_kafka_version_str(), features);
   int v = rd_kafka_version();
   if ((v >> 16) != 0x020a) return 3;
-  const char* needed[] = {"ssl", "sasl_plain", "sasl_scram", "gzip", "lz4"};
+  const char* needed[] = {"ssl", "sasl_plain", "sasl_scram", "gzip", "snappy", "lz4", "zstd"};
   for (size_t i = 0; i < sizeof needed / sizeof *needed; ++i) {
     char padded[540];
     char wanted[32];

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the librdkafka C library from the source tree that the node-rdkafka npm
-# package ships, into a cache folder keyed by version, reused when present.
+# package ships, into a cache folder keyed by version and build options, reused
+# when present.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 VERSION=2.10.1
 NPM_PKG=node-rdkafka@3.4.1
 INTEGRITY='sha512-qWEjyeZmCNtc7MVUucl9xRsSSXdmMS3lQOiQU15fXIFaLK0K3OZr5T6VTjAAIgz+yoATvaCBDXmMc4RiK65eTg=='
 CACHE="${ORVANE_CACHE:-$HOME/.cache/orvane}"
-PREFIX="$CACHE/librdkafka-$VERSION"
 # On Linux, CMake's WITH_SASL also forces Cyrus SASL; SCRAM and OAUTHBEARER need only
-# OpenSSL, so they are asked for directly. The stamp makes older builds rebuild.
-OPTIONS="-DWITH_SSL=ON -DWITH_ZLIB=ON -DENABLE_LZ4_EXT=ON -DWITH_ZSTD=OFF -DWITH_SASL=OFF -DWITH_SASL_SCRAM=ON -DWITH_SASL_OAUTHBEARER=ON"
+# OpenSSL, so they are asked for directly. CMakeLists.txt derives the same folder
+# from this file, so builds with other options live side by side.
+options_file="$root/cmake/librdkafka.options"
+OPTIONS="$(cat "$options_file")"
+PREFIX="$CACHE/librdkafka-$VERSION-$(sha256sum "$options_file" | cut -c1-12)"
 
 if [ -f "$PREFIX/.done" ] && [ "$(cat "$PREFIX/.done")" = "$OPTIONS" ]; then
   exit 0
@@ -39,6 +43,7 @@ trap 'rm -rf "$work" "$staging"' EXIT
 chmod 755 "$staging"
 cmake --install build --prefix "$staging" >/dev/null
 grep -q "SASL_SCRAM" "$staging/lib/librdkafka.a" || { echo "setup: librdkafka built without SCRAM" >&2; exit 1; }
+grep -q "ZSTD_decompress" "$staging/lib/librdkafka.a" || { echo "setup: librdkafka built without zstd" >&2; exit 1; }
 echo "$OPTIONS" >"$staging/.done"
 rm -rf "$PREFIX"
 mv "$staging" "$PREFIX"

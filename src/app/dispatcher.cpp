@@ -231,6 +231,12 @@ const std::array<Entry, 25> kCommands = {{
 
 }  // namespace
 
+Result<Json> read_call_args(std::string_view command, std::string_view text) {
+  auto parsed = parse_json_strict(text);
+  if (!parsed) return fail(fmt::format("invalid args for command `{}`: not valid JSON text: {}", command, parsed.error()));
+  return std::move(parsed->value);
+}
+
 bool is_command_name(std::string_view name) {
   for (auto& e : kCommands)
     if (e.name == name) return true;

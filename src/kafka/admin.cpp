@@ -13,6 +13,14 @@ struct ResourceDeleter {
 };
 using Resource = std::unique_ptr<rd_kafka_ConfigResource_t, ResourceDeleter>;
 
+// librdkafka makes no resource for an empty name (also one cut short by a NUL),
+// and a request given none would crash.
+Result<Resource> config_resource(rd_kafka_ResourceType_t type, const std::string& name) {
+  Resource resource(rd_kafka_ConfigResource_new(type, name.c_str()));
+  if (!resource) return fail(client_error(prefix::kAdminCreation, std::string_view("the resource name is empty")));
+  return resource;
+}
+
 // The request's own failure, if it failed as a whole.
 std::optional<std::string> request_error(const Event& ev) {
   if (auto err = rd_kafka_event_error(ev.get())) return client_error(prefix::kAdmin, err);
@@ -31,7 +39,9 @@ Result<Unit> topic_outcome(const Event& ev, const rd_kafka_topic_result_t** topi
 
 asio::awaitable<Result<std::vector<ConfigItem>>> describe_configs(ClientHandle client, rd_kafka_ResourceType_t type,
                                                                   std::string name) {
-  Resource resource(rd_kafka_ConfigResource_new(type, name.c_str()));
+  auto made = config_resource(type, name);
+  if (!made) co_return fail(made.error());
+  Resource resource = std::move(made).value();
   auto describe = [&resource](rd_kafka_t* rk, rd_kafka_AdminOptions_t* o, rd_kafka_queue_t* q) {
     rd_kafka_ConfigResource_t* list[] = {resource.get()};
     rd_kafka_DescribeConfigs(rk, list, 1, o, q);
@@ -61,7 +71,9 @@ asio::awaitable<Result<std::vector<ConfigItem>>> describe_configs(ClientHandle c
 
 asio::awaitable<Result<Unit>> set_topic_config(ClientHandle client, std::string topic, std::string key,
                                                std::string value) {
-  Resource resource(rd_kafka_ConfigResource_new(RD_KAFKA_RESOURCE_TOPIC, topic.c_str()));
+  auto made = config_resource(RD_KAFKA_RESOURCE_TOPIC, topic);
+  if (!made) co_return fail(made.error());
+  Resource resource = std::move(made).value();
   if (rd_kafka_error_t* refused = rd_kafka_ConfigResource_add_incremental_config(
           resource.get(), key.c_str(), RD_KAFKA_ALTER_CONFIG_OP_TYPE_SET, value.c_str())) {
     std::string text = client_error(prefix::kAdminCreation, rd_kafka_error_string(refused));

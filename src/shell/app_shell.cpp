@@ -25,17 +25,40 @@ struct ShellCallbacks {
     static_cast<AppShell*>(self)->serve(request);
   }
 
+  // A string property of a posted call; absent when it is not a string.
+  static std::optional<std::string> text_property(JSCValue* object, const char* key) {
+    JSCValue* v = jsc_value_object_get_property(object, key);
+    std::optional<std::string> out;
+    if (jsc_value_is_string(v)) {
+      gchar* text = jsc_value_to_string(v);
+      out = text ? text : "";
+      g_free(text);
+    }
+    g_object_unref(v);
+    return out;
+  }
+
+  // The bridge script posts {id, kind, name, args} with the arguments as JSON
+  // text, so the id is readable whatever the arguments hold.
+  static std::optional<PostedCall> read_posted(JSCValue* value) {
+    if (!jsc_value_is_object(value)) return std::nullopt;
+    JSCValue* id = jsc_value_object_get_property(value, "id");
+    double n = jsc_value_is_number(id) ? jsc_value_to_double(id) : -1;
+    g_object_unref(id);
+    if (!(n >= 1 && n <= 9007199254740991.0) || n != static_cast<double>(static_cast<int64_t>(n))) return std::nullopt;
+    PostedCall call{static_cast<int64_t>(n), text_property(value, "kind").value_or(""),
+                    text_property(value, "name").value_or(""), text_property(value, "args")};
+    return call;
+  }
+
   static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     auto* shell = static_cast<AppShell*>(self);
     // Only the page we serve may call in.
     const gchar* uri = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
     if (!uri || !g_str_has_prefix(uri, "orvane://")) return;
-    if (!jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
-    std::string s = text ? text : "";
-    g_free(text);
-    shell->on_message(s);
+    // Without an id there is no call to answer; the bridge script always sends one.
+    if (auto call = read_posted(value)) shell->on_message(*call);
   }
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -111,6 +134,25 @@ struct ShellCallbacks {
     return box;
   }
 
+  // The page's alert and confirm appear as the program's own dialogs. Under test
+  // automation WebKit's built-in dialog stays, since only that one can be
+  // answered through the driver.
+  static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    auto* shell = static_cast<AppShell*>(self);
+    webkit_script_dialog_ref(dialog);
+    shell->dialogs_.ask(shell->window_ ? GTK_WINDOW(shell->window_) : nullptr, shell->ctx_.window.title,
+                        webkit_script_dialog_get_message(dialog), type == WEBKIT_SCRIPT_DIALOG_CONFIRM,
+                        [dialog](bool ok) {
+                          if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+                            webkit_script_dialog_confirm_set_confirmed(dialog, ok ? TRUE : FALSE);
+                          webkit_script_dialog_close(dialog);
+                          webkit_script_dialog_unref(dialog);
+                        });
+    return TRUE;
+  }
+
   static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer self) {
     return static_cast<AppShell*>(self)->view_;
   }
@@ -176,6 +218,7 @@ bool AppShell::build(std::string* error) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(ShellCallbacks::decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(ShellCallbacks::permission), this);
+  if (!options_.automation) g_signal_connect(view_, "script-dialog", G_CALLBACK(ShellCallbacks::script_dialog), this);
 
   const auto& w = ctx_.window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -331,20 +374,19 @@ void AppShell::credential_op(int64_t id, const std::string& name, const Json& ar
   });
 }
 
-void AppShell::on_message(const std::string& text) {
-  auto parsed = parse_json_strict(text);
-  if (!parsed || !parsed->value.is_object()) return;
-  const Json& msg = parsed->value;
-  auto id_it = msg.find("id");
-  auto kind_it = msg.find("kind");
-  auto name_it = msg.find("name");
-  if (id_it == msg.end() || !id_it->is_number_integer() || kind_it == msg.end() || !kind_it->is_string() ||
-      name_it == msg.end() || !name_it->is_string())
-    return;
-  int64_t id = id_it->get<int64_t>();
-  std::string kind = kind_it->get<std::string>();
-  std::string name = name_it->get<std::string>();
-  Json args = msg.contains("args") ? msg["args"] : Json::object();
+void AppShell::on_message(const PostedCall& call) {
+  const int64_t id = call.id;
+  const std::string& kind = call.kind;
+  const std::string& name = call.name;
+  Json args = Json::object();
+  if (call.args) {
+    auto read = read_call_args(name, *call.args);
+    if (!read) {
+      answer(id, false, Json(read.error()));
+      return;
+    }
+    args = std::move(read).value();
+  }
 
   if (kind == "invoke" && (name == "store_credential" || name == "get_credential")) {
     credential_op(id, name, args);

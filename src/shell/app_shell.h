@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_env.h"
@@ -14,6 +15,14 @@
 #include "shell/plugins.h"
 
 namespace orvane::shell {
+
+// One call as the bridge script posts it; `args` is the arguments' JSON text.
+struct PostedCall {
+  int64_t id = 0;
+  std::string kind;
+  std::string name;
+  std::optional<std::string> args;
+};
 
 struct ShellOptions {
   bool automation = false;  // only end-to-end tests turn this on
@@ -48,7 +57,7 @@ class AppShell : public EventSink {
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
   void serve(WebKitURISchemeRequest* request);
-  void on_message(const std::string& text);
+  void on_message(const PostedCall& call);
   void answer(int64_t id, bool ok, const Json& value);
   void call_page(const char* body, GVariant* args);
   void window_op(const std::string& op);

@@ -10,11 +10,14 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
   const listeners = new Map();
   let nextCall = 1;
   let nextListener = 1;
+  // The id travels beside the arguments' text, so the shell can answer a call
+  // even when it cannot read the arguments; what cannot be sent is refused here.
   const call = (kind, name, args) => new Promise((resolve, reject) => {
     const id = nextCall++;
     pending.set(id, { resolve, reject });
     try {
-      handler.postMessage(JSON.stringify({ id, kind, name: String(name), args: args === undefined ? {} : args }));
+      const text = JSON.stringify(args === undefined ? {} : args);
+      handler.postMessage({ id, kind, name: String(name), args: text === undefined ? "null" : text });
     } catch (e) {
       pending.delete(id);
       reject(e);

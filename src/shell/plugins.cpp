@@ -50,4 +50,30 @@ void DialogsPlugin::save(GtkWindow* parent, const std::string& default_path, con
   gtk_widget_show(dialog);
 }
 
+GtkWidget* DialogsPlugin::script_dialog(GtkWindow* parent, const std::string& title, const std::string& text,
+                                        bool confirm) const {
+  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+                                             text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  if (confirm) gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  return dialog;
+}
+
+void DialogsPlugin::ask(GtkWindow* parent, const std::string& title, const std::string& text, bool confirm,
+                        std::function<void(bool)> done) const {
+  GtkWidget* dialog = script_dialog(parent, title, text, confirm);
+  auto* cb = new std::function<void(bool)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* fn = static_cast<std::function<void(bool)>*>(data);
+                     (*fn)(response == GTK_RESPONSE_OK);
+                     delete fn;
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   cb);
+  gtk_widget_show(dialog);
+}
+
 }  // namespace orvane::shell

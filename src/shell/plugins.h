@@ -26,6 +26,13 @@ class DialogsPlugin {
   // Shows a save dialog; `done` receives the chosen path or nothing.
   void save(GtkWindow* parent, const std::string& default_path, const std::vector<SaveFilter>& filters,
             std::function<void(std::optional<std::string>)> done) const;
+
+  // The page's alert (an OK button) or confirm (Cancel and OK) as a modal dialog
+  // of the program, not yet shown.
+  GtkWidget* script_dialog(GtkWindow* parent, const std::string& title, const std::string& text, bool confirm) const;
+  // Shows that dialog; `done` gets whether OK was chosen.
+  void ask(GtkWindow* parent, const std::string& title, const std::string& text, bool confirm,
+           std::function<void(bool)> done) const;
 };
 
 // Registered with its endpoint and key; nothing in the program starts an update.

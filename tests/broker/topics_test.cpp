@@ -208,6 +208,22 @@ TEST_F(AdminTest, UnknownTopicsAreNotFoundButTheirConfigurationIsEmpty) {
   ok(h->call("kafka_delete_topic", Json{{"clusterId", id}, {"topicName", topic}}));
 }
 
+TEST_F(AdminTest, AnEmptyTopicNameIsAConfigErrorNotACrash) {
+  REQUIRE_BROKER(env);
+  std::string id = connected(*env);
+  // A name that starts with NUL is empty for librdkafka as well.
+  for (const std::string& name : {std::string(), std::string("\0abc", 4)}) {
+    Answer read = h->call("kafka_get_topic_config", Json{{"clusterId", id}, {"topicName", name}});
+    EXPECT_TRUE(failed_with(read, "CONFIG_ERROR")) << read.value.dump();
+    Answer update = h->call("kafka_update_topic_config",
+                            Json{{"clusterId", id}, {"topicName", name}, {"configKey", "retention.ms"}, {"configValue", "1000"}});
+    EXPECT_TRUE(failed_with(update, "CONFIG_ERROR")) << update.value.dump();
+    EXPECT_NE(update.value["message"].get<std::string>().find("Admin operation creation error: "), std::string::npos);
+  }
+  // The program still answers.
+  ok(h->call("kafka_list_topics", Json{{"clusterId", id}}));
+}
+
 TEST_F(AdminTest, ReadOnlyAndUnconnectedClustersAreRefused) {
   REQUIRE_BROKER(env);
   std::string ro = connected(*env, /*read_only=*/true);

@@ -106,4 +106,65 @@ describe("the window and the bridge", () => {
     assert.deepEqual(r.a, ["list_clusters completed"]);
     assert.deepEqual(r.b, ["list_clusters completed", "list_clusters completed"]);
   });
+
+  it("lets the driver answer the page's confirm and alert under automation", async () => {
+    // The program shows its own dialogs; under automation WebKit's stay, since
+    // only those can be answered through the driver.
+    const ask = () =>
+      driver.executeAsync(`const done = arguments[0];
+        setTimeout(() => { window.__answers = [window.confirm("Alle Log-Einträge löschen?")]; }, 0);
+        done(true);`);
+    const answers = () => driver.waitFor(() => driver.execute("return window.__answers ?? null"));
+    for (const [endpoint, expected] of [["accept", true], ["dismiss", false]]) {
+      await driver.execute("window.__answers = null");
+      await ask();
+      const text = await driver.waitFor(() => driver.request("GET", driver.s("/alert/text")));
+      assert.equal(text, "Alle Log-Einträge löschen?");
+      await driver.request("POST", driver.s(`/alert/${endpoint}`), {});
+      assert.deepEqual(await answers(), [expected]);
+    }
+    await driver.execute("window.__answers = null; setTimeout(() => { window.alert('done'); window.__answers = ['closed']; }, 0)");
+    assert.equal(await driver.waitFor(() => driver.request("GET", driver.s("/alert/text"))), "done");
+    await driver.request("POST", driver.s("/alert/accept"), {});
+    assert.deepEqual(await answers(), ["closed"]);
+  });
+
+  it("wraps texts in dialogs and tooltips at spaces, breaking only over-long tokens", async () => {
+    // A connect failure as the cluster dialog shows it, with the breaks-anywhere class it uses.
+    const words = "SASL authentication error: Authentication failed during authentication due to invalid credentials with Broker";
+    const long = "x".repeat(300);
+    const probe = `const [host, words, long] = arguments;
+      const el = document.createElement("span");
+      el.className = "break-all";
+      el.style.display = "block";
+      el.style.width = "150px";
+      el.textContent = words + " " + long;
+      document.querySelector(host).appendChild(el);
+      const node = el.firstChild;
+      const split = [];
+      let at = 0;
+      for (const w of words.split(" ")) {
+        const r = document.createRange();
+        r.setStart(node, at);
+        r.setEnd(node, at + w.length);
+        if (new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size > 1) split.push(w);
+        at += w.length + 1;
+      }
+      const overflow = el.scrollWidth > el.clientWidth + 1;
+      el.remove();
+      return { split, overflow };`;
+
+    await driver.click(await driver.find("[data-testid=open-settings]"));
+    await driver.waitFor(() => driver.find("[data-slot=dialog-content]"));
+    assert.deepEqual(await driver.execute(probe, "[data-slot=dialog-content]", words, long), { split: [], overflow: false });
+    await driver.pressKeys("\uE00C");
+    await driver.waitFor(async () => !(await driver.execute("return !!document.querySelector('[data-slot=dialog-content]')")));
+
+    const toggle = await driver.find("[data-testid=theme-toggle]");
+    await driver.request("POST", driver.s("/actions"), {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": toggle }, x: 0, y: 0 }] }],
+    });
+    await driver.waitFor(() => driver.find("[data-slot=tooltip-content]"));
+    assert.deepEqual(await driver.execute(probe, "[data-slot=tooltip-content]", words, long), { split: [], overflow: false });
+  });
 });

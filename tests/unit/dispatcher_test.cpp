@@ -85,3 +85,32 @@ TEST(Dispatcher, CallsRunConcurrently) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(answered.load(), 16);
 }
+
+TEST(Dispatcher, ReadsTheCallTextOrRefusesItWithTheProblem) {
+  // The page writes a lone UTF-16 surrogate as an escape; it is not text, so the
+  // call is refused with a reason rather than run with a changed value.
+  struct Case {
+    const char* text;
+    const char* problem;  // empty: readable
+  } cases[] = {
+      {R"({"clusterId":"\ud800"})", "surrogate"},
+      {R"({"clusterId":"a\udc00b"})", "surrogate"},
+      {R"({"request":{"headers":[{"key":"\ud83d","value":"v"}]}})", "surrogate"},
+      {R"({"clusterId":"\ud83d\ude00 \u0000"})", ""},
+      {"[1]", ""},
+      {"{\"a\":", "EOF"},
+  };
+  for (auto& c : cases) {
+    auto r = read_call_args("kafka_list_topics", c.text);
+    if (!*c.problem) {
+      EXPECT_TRUE(r) << c.text << " -> " << r.error();
+      continue;
+    }
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_NE(r.error().find("`kafka_list_topics`"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find(c.problem), std::string::npos) << r.error();
+  }
+  auto deep = read_call_args("kafka_list_topics", std::string(2000, '[') + std::string(2000, ']'));
+  ASSERT_FALSE(deep);
+  EXPECT_NE(deep.error().find("recursion limit"), std::string::npos) << deep.error();
+}

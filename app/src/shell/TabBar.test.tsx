@@ -104,4 +104,26 @@ describe("TabBar", () => {
     expect(titles()[0]).toBe("One Dashboard");
     expect(useTabStore.getState().tabs.find((t) => t.id === useTabStore.getState().activeTabId)!.clusterId).toBe("c1");
   });
+
+  it("scrolls sideways by wheel and brings the tab that becomes active into view", () => {
+    const seen: string[] = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (this: Element) {
+      seen.push(this.getAttribute("data-tab-id") ?? "");
+    };
+    try {
+      render(<TabBar onCloseWithConsumer={ask} />);
+      const strip = screen.getByRole("tablist");
+      fireEvent.wheel(strip, { deltaY: 120 });
+      expect(strip.scrollLeft).toBe(120);
+      fireEvent.wheel(strip, { deltaX: 30, deltaY: 10 });
+      expect(strip.scrollLeft).toBe(120);
+
+      const [first] = useTabStore.getState().tabs;
+      act(() => useTabStore.getState().setActiveTab(first.id));
+      expect(seen.at(-1)).toBe(first.id);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+    }
+  });
 });

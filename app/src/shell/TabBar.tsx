@@ -30,6 +30,16 @@ export function TabBar({ onCloseWithConsumer }: Props) {
   const [draggedId, setDraggedId] = useState<string | null>(null);
   const [dropTargetId, setDropTargetId] = useState<string | null>(null);
   const menuRef = useRef<HTMLDivElement>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+
+  // The strip has no scrollbar of its own (it would take the lower half of every
+  // tab for its hit area): the active tab is kept in view instead.
+  useEffect(() => {
+    const strip = stripRef.current;
+    if (!strip || !activeTabId) return;
+    const el = [...strip.querySelectorAll<HTMLElement>("[data-tab-id]")].find((t) => t.dataset.tabId === activeTabId);
+    el?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }, [activeTabId, tabs.length]);
 
   useEffect(() => {
     if (!menu) return;
@@ -92,7 +102,16 @@ export function TabBar({ onCloseWithConsumer }: Props) {
           ))}
         </div>
       )}
-      <div role="tablist" className="flex h-9 overflow-x-auto overflow-y-hidden">
+      <div
+        ref={stripRef}
+        role="tablist"
+        data-testid="tab-strip"
+        className="flex h-9 overflow-x-auto overflow-y-hidden [scrollbar-width:none] [&::-webkit-scrollbar]:hidden"
+        onWheel={(e) => {
+          // A plain wheel scrolls the strip sideways.
+          if (e.deltaX === 0 && e.deltaY !== 0) e.currentTarget.scrollLeft += e.deltaY;
+        }}
+      >
         {view.visibleTabs.map((tab) => {
           const active = tab.id === activeTabId;
           const color = colorOf(tab.clusterId);

@@ -1,7 +1,7 @@
 import * as React from "react";
 import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { joinClasses } from "./joinClasses";
-import { popupMotion } from "./popupClasses";
+import { popupMotion, wrapText } from "./popupClasses";
 
 export function TooltipProvider({ delay = 0, ...props }: BaseTooltip.Provider.Props) {
   return <BaseTooltip.Provider delay={delay} {...props} />;
@@ -28,7 +28,8 @@ export function TooltipContent({
         <BaseTooltip.Popup
           data-slot="tooltip-content"
           className={joinClasses(
-            "w-fit rounded-md bg-primary px-3 py-1.5 text-xs text-balance text-primary-foreground",
+            "w-fit max-w-[min(28rem,calc(100vw-1rem))] rounded-md bg-primary px-3 py-1.5 text-xs text-balance text-primary-foreground",
+            wrapText,
             popupMotion,
             className,
           )}
