@@ -1,0 +1,8 @@
+export interface FilterBarProps {
+  tabId: string;
+  onOpenDialog: () => void;
+}
+
+export function FilterBar(_props: FilterBarProps) {
+  return null;
+}
