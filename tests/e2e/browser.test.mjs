@@ -115,7 +115,8 @@ describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not 
     await sleep(1500);
     produce(mixed, ["-p", "0", "-K", "|"], "live|arrived\n");
     await page.waitCounts("1 messages", 20000);
-    assert.match(await rowText(302), /live.*arrived/s);
+    // The list draws its rows once it has measured itself.
+    assert.match(await driver.waitFor(() => rowText(302)), /live.*arrived/s);
 
     await page.stop();
     await page.clickText("Timestamp", "[data-testid=consumer-control-bar]");
@@ -139,8 +140,10 @@ describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not 
     await page.clickText("All", "[data-testid=partition-chooser]");
     await page.type("[aria-label=Max]", "1000");
     await page.start("Earliest");
-    await driver.waitFor(() => page.exists("[data-testid=paused-banner]"), 60000);
     await page.waitCounts("1000 messages");
+    await driver.waitFor(() => page.exists("[data-testid=paused-banner]"), 30000).catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.statusLine()}`);
+    });
     assert.match(await page.statusLine(), /PAUSED/);
     assert.match(await page.textOf("[data-testid=paused-banner]"), /Consumer paused\s*Buffer limit reached \(1000 messages\)/);
     await page.clickText("Resume", "[data-testid=paused-banner]");
