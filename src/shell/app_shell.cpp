@@ -268,69 +268,15 @@ void AppShell::answer(int64_t id, bool ok, const Json& value) {
 void AppShell::emit(std::string_view event, const Json& payload) { emit_raw(event, to_compact(payload)); }
 
 void AppShell::emit_raw(std::string_view event, std::string text) {
-  {
-    std::lock_guard lock(events_mu_);
-    events_.emplace_back(std::string(event), std::move(text));
-    if (events_pump_pending_) return;
-    events_pump_pending_ = true;
-  }
   auto alive = alive_;
-  run_on_main([this, alive] {
-    if (alive->load()) pump_events();
+  run_on_main([this, alive, event = std::string(event), text = std::move(text)] {
+    if (!alive->load()) return;
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&b, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&b, "{sv}", "text", g_variant_new_string(text.c_str()));
+    call_page("window.__orvaneBridge.deliver(event, text)", g_variant_builder_end(&b));
   });
-}
-
-// Bounds one hand-over, so the page's parse of it stays well under a frame's budget.
-constexpr size_t kEventChunkBytes = 2 * 1024 * 1024;
-
-void AppShell::pump_events() {
-  if (events_in_flight_) return;  // its completion pumps again
-  // Event names are the program's own words: one per line.
-  std::string names;
-  std::string texts = "[";
-  {
-    std::lock_guard lock(events_mu_);
-    size_t taken = 0;
-    while (!events_.empty() && (taken == 0 || texts.size() + events_.front().second.size() <= kEventChunkBytes)) {
-      auto& [event, text] = events_.front();
-      if (taken++ > 0) {
-        names += '\n';
-        texts += ',';
-      }
-      names += event;
-      texts += text;
-      events_.pop_front();
-    }
-    if (taken == 0) {
-      events_pump_pending_ = false;
-      return;
-    }
-  }
-  texts += ']';
-  if (!view_) return;
-  GVariantBuilder b;
-  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&b, "{sv}", "events", g_variant_new_string(names.c_str()));
-  g_variant_builder_add(&b, "{sv}", "texts", g_variant_new_string(texts.c_str()));
-  events_in_flight_ = true;
-  struct Pending {
-    AppShell* shell;
-    std::shared_ptr<std::atomic<bool>> alive;
-  };
-  webkit_web_view_call_async_javascript_function(
-      view_, "window.__orvaneBridge.deliverAll(events, texts)", -1, g_variant_builder_end(&b), nullptr, nullptr, nullptr,
-      +[](GObject* o, GAsyncResult* r, gpointer data) {
-        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        // The page may be reloading; undelivered events are dropped.
-        GError* e = nullptr;
-        auto* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(o), r, &e);
-        if (e) g_error_free(e);
-        if (v) g_object_unref(v);
-        if (!pending->alive->load()) return;
-        pending->shell->events_in_flight_ = false;
-        pending->shell->pump_events();
-      },
-      new Pending{this, alive_});
 }
 
 void AppShell::window_op(const std::string& op) {

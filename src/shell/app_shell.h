@@ -4,12 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
 
 #include "app/command_env.h"
 #include "shell/context.h"
@@ -49,15 +46,6 @@ class AppShell : public EventSink {
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-
-  // Events wait here and reach the page several at a time, one script call in
-  // flight: a busy page gets bigger hand-overs instead of a growing backlog of
-  // calls, and draws its frames between them.
-  std::mutex events_mu_;
-  std::deque<std::pair<std::string, std::string>> events_;
-  bool events_pump_pending_ = false;  // guarded by events_mu_
-  bool events_in_flight_ = false;     // main loop only
-  void pump_events();
 
   void serve(WebKitURISchemeRequest* request);
   void on_message(const std::string& text);

@@ -30,17 +30,14 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
         try { value = JSON.parse(text); } catch (e) { p.reject(e); return; }
         if (ok) p.resolve(value); else p.reject(value);
       },
-      // Several events in one call: their names one per line, their payloads as one JSON array.
-      deliverAll(events, texts) {
-        let payloads;
-        try { payloads = JSON.parse(texts); } catch (e) { return; }
-        events.split("\n").forEach((event, i) => {
-          const handlers = listeners.get(event);
-          if (!handlers) return;
-          for (const h of Array.from(handlers.values())) {
-            try { h(payloads[i]); } catch (e) { console.error(e); }
-          }
-        });
+      deliver(event, text) {
+        const handlers = listeners.get(event);
+        if (!handlers || handlers.size === 0) return;
+        let payload;
+        try { payload = JSON.parse(text); } catch (e) { return; }
+        for (const h of Array.from(handlers.values())) {
+          try { h(payload); } catch (e) { console.error(e); }
+        }
       },
     }),
   });
