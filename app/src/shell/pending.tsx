@@ -11,14 +11,14 @@ function NotAvailable({ what }: { what: string }) {
 
 type Connected = { clusterId: string; isConnected: boolean };
 
-export const TopicDetailsTab = (_: Connected & { topicName: string }) => <NotAvailable what="Topic details" />;
-export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
-export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
-export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
-export const TopicManagerTab = (_: Connected) => <NotAvailable what="Topic manager" />;
+export { ConsumerGroupTab } from "../admin/ConsumerGroupTab";
+export { BrokerTab } from "../admin/BrokerTab";
+export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
 export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
 export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
-export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
+export { QueryEditorTab } from "../editor/QueryEditorTab";
 export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
 export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
 export { TopicBrowserTab } from "../browser/TopicBrowserTab";
+export { TopicDetailsTab } from "../topics/TopicDetailsTab";
+export { TopicManagerTab } from "../topics/TopicManagerTab";
