@@ -11,7 +11,6 @@ function NotAvailable({ what }: { what: string }) {
 
 type Connected = { clusterId: string; isConnected: boolean };
 
-export const TopicBrowserTab = (_: Connected & { tabId: string; topicName: string }) => <NotAvailable what="Message browser" />;
 export { ConsumerGroupTab } from "../admin/ConsumerGroupTab";
 export { BrokerTab } from "../admin/BrokerTab";
 export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
@@ -20,6 +19,6 @@ export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: 
 export { QueryEditorTab } from "../editor/QueryEditorTab";
 export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
 export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
-
+export { TopicBrowserTab } from "../browser/TopicBrowserTab";
 export { TopicDetailsTab } from "../topics/TopicDetailsTab";
 export { TopicManagerTab } from "../topics/TopicManagerTab";
