@@ -12,7 +12,6 @@ function NotAvailable({ what }: { what: string }) {
 type Connected = { clusterId: string; isConnected: boolean };
 
 export const TopicDetailsTab = (_: Connected & { topicName: string }) => <NotAvailable what="Topic details" />;
-export const TopicBrowserTab = (_: Connected & { tabId: string; topicName: string }) => <NotAvailable what="Message browser" />;
 export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
 export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
 export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
@@ -22,3 +21,4 @@ export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: 
 export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
 export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
 export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
+export { TopicBrowserTab } from "../browser/TopicBrowserTab";
