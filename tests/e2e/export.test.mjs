@@ -42,14 +42,20 @@ const headerObject = (headers) => (headers ? Object.fromEntries(headers.map(([k,
 
 function produce(bootstrap, topic, dir) {
   fixture.forEach((m, i) => {
-    const file = join(dir, `m${i}`);
-    writeFileSync(file, m.value === null ? "" : m.value);
     const args = ["-P", "-b", bootstrap, "-t", topic, "-p", "0"];
-    if (m.key !== undefined) args.push("-k", m.key);
     for (const [k, v] of m.headers ?? []) args.push("-H", `${k}=${v}`);
-    if (m.value === null) args.push("-Z");
-    args.push(file);
-    const r = spawnSync("kcat", args, { encoding: "utf8", timeout: 60000 });
+    let input;
+    if (m.value === null) {
+      // An empty file sends nothing; an empty value read from input with -Z is a null value.
+      args.push("-K", "\t", "-Z");
+      input = `${m.key}\t\n`;
+    } else {
+      const file = join(dir, `m${i}`);
+      writeFileSync(file, m.value);
+      if (m.key !== undefined) args.push("-k", m.key);
+      args.push(file);
+    }
+    const r = spawnSync("kcat", args, { encoding: "utf8", timeout: 60000, input });
     assert.equal(r.status, 0, `kcat: ${r.stderr}`);
   });
 }
@@ -136,7 +142,10 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await driver.waitFor(() => exists("[data-testid=topic-browser]"), 20000);
     await clickText("[data-testid=consumer-control-bar] button", "Earliest");
     await clickText("[data-testid=consumer-control-bar] button", "Start");
-    await driver.waitFor(async () => (await counts()) === `${expected} messages`, 60000);
+    await driver.waitFor(async () => (await counts()) === `${expected} messages`, 60000).catch(async (e) => {
+      if (process.env.I13_SHOT) writeFileSync(process.env.I13_SHOT, await driver.screenshot());
+      throw new Error(`${e.message}; status line: ${await textOf("[data-testid=status-line]")}; error: ${await textOf("[data-testid=browser-error]")}`);
+    });
     return clusterName;
   }
 
