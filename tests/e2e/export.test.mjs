@@ -94,8 +94,8 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
 
   const idOf = (ref) => ref[ELEMENT] ?? Object.values(ref)[0];
   const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
-  const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
-  const texts = (css) => driver.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText)", css);
+  const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText.trim() : null;", css);
+  const texts = (css) => driver.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText.trim())", css);
   const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
   // The first visible element under `css` whose text is `text`.
   const byText = (css, text) =>
@@ -106,6 +106,10 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
         text,
       ),
     );
+  // Menu entries fade in; a script click does not wait for the pointer to be able to reach them.
+  const menuClick = async (css) => {
+    await driver.waitFor(() => driver.execute("const e = document.querySelector(arguments[0]); if (!e) return false; e.click(); return true;", css));
+  };
   const clickText = async (css, text) => driver.click(idOf(await byText(css, text)));
   const type = async (css, text, index = 0) => {
     await driver.waitFor(() => driver.find(css));
@@ -124,20 +128,22 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
     await driver.request("DELETE", driver.s("/actions"));
   };
-  const rowRef = (name) =>
+  const rowRef = (name, scope = "") =>
     driver.waitFor(
       () =>
         driver.execute(
-          "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
+          "return [...document.querySelectorAll(arguments[1] + ' [data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
           name,
+          scope,
         ),
       30000,
     );
+  const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
   const counts = () => textOf("[data-testid=status-counts]");
 
   // Opens a browser on the topic of a connected cluster and reads it from Earliest.
   async function browseFromEarliest(clusterName, expected) {
-    await pointer(await rowRef(topic), 1, 2);
+    await pointer(await rowRef(topic, block(clusterName)), 1, 2);
     await click("[data-testid=tree-menu-browse]");
     await driver.waitFor(() => exists("[data-testid=topic-browser]"), 20000);
     await clickText("[data-testid=consumer-control-bar] button", "Earliest");
@@ -157,8 +163,8 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await driver.execute("location.reload()");
     await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
     await pointer(await rowRef(name), 2);
-    await driver.waitFor(() => exists(`[data-testid=cluster-block][data-cluster-name="${name}"][data-status=connected]`), 30000);
-    await pointer(await rowRef("Topics"), 1);
+    await driver.waitFor(() => exists(`${block(name)}[data-status=connected]`), 30000);
+    await pointer(await rowRef("Topics", block(name)), 1);
     return saved.value.clusterId;
   }
 
@@ -267,5 +273,115 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     } finally {
       pg.stop();
     }
+  });
+  const chips = () => texts("[data-testid=filter-chip]");
+  const barCounts = () => textOf("[data-testid=filter-bar-counts]");
+  const cardInput = (kind, css) => `[data-testid=filter-card][data-kind=${kind}] ${css}`;
+  const headings = () => textOf("[data-testid=column-header]");
+  const layoutKey = (id) => `kafka-columns-${id}:${topic}`;
+
+  it("adds, toggles and clears filters of every kind and shows the counts", async () => {
+    await click("[data-testid=filter-bar-add]");
+    await driver.waitFor(() => exists("[data-testid=filter-dialog]"));
+    for (const kind of ["text", "key", "jsonPath", "partition", "isJson", "header"]) {
+      await click("[data-testid=filter-add]");
+      await menuClick(`[data-testid=filter-kind-${kind}]`);
+    }
+    await driver.waitFor(async () => (await chips()).length === 6);
+    assert.deepEqual(await chips(), ["Text", "Key", "JSON Path", "Partition", "JSON", "Header"]);
+    // A partition filter without a partition lets nothing pass.
+    assert.equal(await barCounts(), `0/${fixture.length}`);
+    await type(cardInput("partition", "input"), "0");
+    await driver.waitFor(async () => (await barCounts()) === `3/${fixture.length}`);
+    await type(cardInput("text", "input"), "9007199254740993");
+    await driver.waitFor(async () => (await barCounts()) === `2/${fixture.length}`);
+    await type(cardInput("header", "[data-testid=condition-header-key]"), "trace");
+    await driver.waitFor(async () => (await barCounts()) === `1/${fixture.length}`);
+    assert.deepEqual(await chips(), ["9007199254740993", "Key", "JSON Path", "P0", "JSON", "H: trace"]);
+    assert.equal(await textOf("[data-testid=status-counts]"), `Showing 1 of ${fixture.length} buffered`);
+    await click("[data-testid=filter-dialog-back]");
+    await clickText("[data-testid=filter-chip]", "H: trace");
+    await driver.waitFor(async () => (await barCounts()) === `2/${fixture.length}`);
+    assert.equal(await textOf("[data-testid=filter-bar-enabled]"), "5");
+    await click("[data-testid=filter-bar-add]");
+    await click("[data-testid=filter-clear-all]");
+    await driver.waitFor(async () => (await chips()).length === 0);
+    assert.equal(await textOf("[data-testid=status-counts]"), `${fixture.length} messages`);
+    await click("[data-testid=filter-dialog-back]");
+  });
+
+  it("keeps a column layout per cluster and topic, and filters from a visible virtual column", async () => {
+    await clickText("[data-testid=status-line] button", "Columns");
+    await click("[data-testid=column-add]");
+    await type("[data-testid=column-new-label]", "User");
+    await type("[data-testid=column-new-expression]", "user.name");
+    await click("[data-testid=column-new-add]");
+    await click("[data-testid=column-quick-header]");
+    await type("[data-testid=column-new-label]", "Trace");
+    await type("[data-testid=column-new-expression]", "trace");
+    await click("[data-testid=column-new-add]");
+    const labels = () => texts("[data-testid=column-label]");
+    await driver.waitFor(async () => (await labels()).includes("Trace"));
+    assert.deepEqual(await labels(), ["Time", "Offset", "Key", "Badges", "Partition", "User", "Trace", "Value"]);
+    const rowButton = (label, button) =>
+      driver.execute(
+        "const r = [...document.querySelectorAll('[data-testid=column-row]')].find((r) => r.querySelector('[data-testid=column-label]')?.innerText === arguments[0]); r.querySelector(`[data-testid=${arguments[1]}]`).click();",
+        label,
+        button,
+      );
+    await rowButton("Trace", "column-up");
+    await rowButton("Badges", "column-visibility");
+    await driver.waitFor(async () => (await labels()).join() === "Time,Offset,Key,Badges,Partition,Trace,User,Value");
+    assert.equal(await textOf("[data-testid=column-dialog-count]"), "6 of 8 visible · 2 virtual");
+    await click("[data-testid=column-dialog-back]");
+    assert.match(await headings(), /Trace\s+User\s+Value/);
+    const rowText = (offset) => textOf(`[data-testid=message-row][data-offset="${offset}"]`);
+    assert.match(await rowText(4), /Zoë/);
+    assert.match(await rowText(0), /it's quoted\s+1\s/);
+
+    // "From Column" on the JSON path column: compares with the empty text until edited.
+    await click("[data-testid=filter-bar-add]");
+    await click("[data-testid=filter-from-column]");
+    await driver.waitFor(() =>
+      driver.execute("const e = [...document.querySelectorAll('[data-testid=filter-column-entry]')].find((e) => e.innerText.includes('user.name')); e?.click(); return !!e;"),
+    );
+    await driver.waitFor(async () => (await barCounts()) === `0/${fixture.length}`);
+    await type(cardInput("jsonPath", "input"), 'value.user.name = "Zoë"');
+    await driver.waitFor(async () => (await barCounts()) === `1/${fixture.length}`);
+    await click("[data-testid=filter-clear-all]");
+    await click("[data-testid=filter-dialog-back]");
+
+    const stored = await driver.execute("return localStorage.getItem(arguments[0])", layoutKey(clusterId));
+    assert.deepEqual(
+      JSON.parse(stored).columns.map((c) => (c.kind === "builtin" ? `${c.columnId}:${c.visible}` : `${c.column.label}:${c.visible}`)),
+      ["timestamp:true", "offset:true", "key:true", "badges:false", "partition:false", "Trace:true", "User:true", "value:true"],
+    );
+
+    // Closed and opened again, the browser of the topic has the same layout.
+    await clickText("[data-testid=consumer-control-bar] button", "Stop");
+    await driver.execute("document.querySelector('[data-testid=tab] button[aria-label^=Close]').click()");
+    await driver.waitFor(async () => !(await exists("[data-testid=topic-browser]")));
+    await browseFromEarliest("i13 export", fixture.length);
+    assert.match(await headings(), /Trace\s+User\s+Value/);
+
+    // Another cluster on the same broker starts from the default layout.
+    await clickText("[data-testid=consumer-control-bar] button", "Stop");
+    await connectCluster("i13 second");
+    await browseFromEarliest("i13 second", fixture.length);
+    assert.doesNotMatch(await headings(), /Trace|User/);
+    await clickText("[data-testid=consumer-control-bar] button", "Stop");
+
+    // Reset removes the stored layout of the first cluster's topic.
+    await driver.execute("document.querySelector('[data-testid=tab] button[aria-label^=Close]').click()");
+    await pointer(await rowRef("i13 export"), 2);
+    await driver.waitFor(() => exists(`${block("i13 export")}[data-status=connected]`), 30000);
+    await pointer(await rowRef("Topics", block("i13 export")), 1);
+    await browseFromEarliest("i13 export", fixture.length);
+    assert.match(await headings(), /Trace\s+User/);
+    await clickText("[data-testid=status-line] button", "Columns");
+    await click("[data-testid=column-reset]");
+    assert.equal(await driver.execute("return localStorage.getItem(arguments[0])", layoutKey(clusterId)), null);
+    await click("[data-testid=column-dialog-back]");
+    assert.doesNotMatch(await headings(), /Trace|User/);
   });
 });
