@@ -279,6 +279,15 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
   const cardInput = (kind, css) => `[data-testid=filter-card][data-kind=${kind}] ${css}`;
   const headings = () => textOf("[data-testid=column-header]");
   const layoutKey = (id) => `kafka-columns-${id}:${topic}`;
+  const stopAndCloseTab = async () => {
+    await clickText("[data-testid=consumer-control-bar] button", "Stop");
+    await byText("[data-testid=consumer-control-bar] button", "Start");
+    await driver.execute("document.querySelector('[data-testid=tab] button[aria-label^=Close]').click()");
+    await driver.waitFor(async () => !(await exists("[data-testid=topic-browser]"))).catch(async (e) => {
+      if (process.env.I13_SHOT) writeFileSync(process.env.I13_SHOT, await driver.screenshot());
+      throw e;
+    });
+  };
 
   it("adds, toggles and clears filters of every kind and shows the counts", async () => {
     await click("[data-testid=filter-bar-add]");
@@ -358,21 +367,18 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     );
 
     // Closed and opened again, the browser of the topic has the same layout.
-    await clickText("[data-testid=consumer-control-bar] button", "Stop");
-    await driver.execute("document.querySelector('[data-testid=tab] button[aria-label^=Close]').click()");
-    await driver.waitFor(async () => !(await exists("[data-testid=topic-browser]")));
+    await stopAndCloseTab();
     await browseFromEarliest("i13 export", fixture.length);
     assert.match(await headings(), /Trace\s+User\s+Value/);
 
     // Another cluster on the same broker starts from the default layout.
-    await clickText("[data-testid=consumer-control-bar] button", "Stop");
+    await stopAndCloseTab();
     await connectCluster("i13 second");
     await browseFromEarliest("i13 second", fixture.length);
     assert.doesNotMatch(await headings(), /Trace|User/);
-    await clickText("[data-testid=consumer-control-bar] button", "Stop");
 
     // Reset removes the stored layout of the first cluster's topic.
-    await driver.execute("document.querySelector('[data-testid=tab] button[aria-label^=Close]').click()");
+    await stopAndCloseTab();
     await pointer(await rowRef("i13 export"), 2);
     await driver.waitFor(() => exists(`${block("i13 export")}[data-status=connected]`), 30000);
     await pointer(await rowRef("Topics", block("i13 export")), 1);
