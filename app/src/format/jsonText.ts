@@ -77,7 +77,14 @@ export function prettyJsonText(text: string, indent = 2): string | null {
   return isValidJson(text) ? layout(text, indent) : null;
 }
 
+// Strings are matched whole so that only white space between tokens is dropped.
+const STRING_OR_SPACE = /"(?:[^"\\]|\\.)*"|[ \t\n\r]+/g;
+const SPACE = /[ \t\n\r]/;
+
 /** The text without insignificant white space, or null when it is not JSON. */
 export function compactJsonText(text: string): string | null {
-  return isValidJson(text) ? layout(text, 0) : null;
+  if (!isValidJson(text)) return null;
+  // Exports compact every value; most are compact already or nearly so.
+  if (!SPACE.test(text)) return text;
+  return text.replace(STRING_OR_SPACE, (m) => (m.charCodeAt(0) === 34 ? m : ""));
 }
