@@ -48,6 +48,8 @@ try {
       ),
     );
   const pointer = async (ref, clicks, button = 0) => {
+    // Long topic lists put the row out of sight.
+    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
     for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
     await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
@@ -173,6 +175,7 @@ try {
     const lat = await driver.execute("return window.__lat");
     const typed = await driver.execute("return document.querySelector('[data-testid=condition-value]').value");
     figure(`filter_keystroke_p95_ms_${name}`, percentile(lat, 95));
+    if (process.env.I13_DEBUG) console.error(name, lat.map(Math.round).join(" "));
     if (missed > 0 || !typed.includes(TYPED)) console.error(`${name}: ${missed} keys without a status change; box reads ${JSON.stringify(typed)}`);
   }
 } finally {
