@@ -106,9 +106,20 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
         text,
       ),
     );
-  // Menu entries fade in; a script click does not wait for the pointer to be able to reach them.
-  const menuClick = async (css) => {
-    await driver.waitFor(() => driver.execute("const e = document.querySelector(arguments[0]); if (!e) return false; e.click(); return true;", css));
+  // Opens a menu and picks an entry. Entries fade in, so a script click picks
+  // them; a press that did not open the menu is tried again.
+  const choose = async (trigger, entry) => {
+    await driver.waitFor(async () => {
+      const picked = await driver.execute(
+        "const e = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.innerText.includes(arguments[1])); if (!e) return false; e.click(); return true;",
+        entry.css,
+        entry.text ?? null,
+      );
+      if (picked) return true;
+      await click(trigger).catch(() => {});
+      await new Promise((r) => setTimeout(r, 300));
+      return false;
+    }, 20000);
   };
   const clickText = async (css, text) => driver.click(idOf(await byText(css, text)));
   const type = async (css, text, index = 0) => {
@@ -294,9 +305,10 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
   it("adds, toggles and clears filters of every kind and shows the counts", async () => {
     await click("[data-testid=filter-bar-add]");
     await driver.waitFor(() => exists("[data-testid=filter-dialog]"));
-    for (const kind of ["text", "key", "jsonPath", "partition", "isJson", "header"]) {
-      await click("[data-testid=filter-add]");
-      await menuClick(`[data-testid=filter-kind-${kind}]`);
+    const kinds = ["text", "key", "jsonPath", "partition", "isJson", "header"];
+    for (const kind of kinds) {
+      await choose("[data-testid=filter-add]", { css: `[data-testid=filter-kind-${kind}]` });
+      await driver.waitFor(async () => (await chips()).length === kinds.indexOf(kind) + 1);
     }
     await driver.waitFor(async () => (await chips()).length === 6);
     assert.deepEqual(await chips(), ["Text", "Key", "JSON Path", "Partition", "JSON", "Header"]);
@@ -352,10 +364,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
 
     // "From Column" on the JSON path column: compares with the empty text until edited.
     await click("[data-testid=filter-bar-add]");
-    await click("[data-testid=filter-from-column]");
-    await driver.waitFor(() =>
-      driver.execute("const e = [...document.querySelectorAll('[data-testid=filter-column-entry]')].find((e) => e.innerText.includes('user.name')); e?.click(); return !!e;"),
-    );
+    await choose("[data-testid=filter-from-column]", { css: "[data-testid=filter-column-entry]", text: "user.name" });
     await driver.waitFor(async () => (await barCounts()) === `0/${fixture.length}`);
     await type(cardInput("jsonPath", "input"), 'value.user.name = "Zoë"');
     await driver.waitFor(async () => (await barCounts()) === `1/${fixture.length}`);
