@@ -366,8 +366,13 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await click("[data-testid=filter-bar-add]");
     await choose("[data-testid=filter-from-column]", { css: "[data-testid=filter-column-entry]", text: "user.name" });
     await driver.waitFor(async () => (await barCounts()) === `0/${fixture.length}`);
+    // A path the filter cannot read lets every message pass; the card says so.
+    await type(cardInput("jsonPath", "input"), 'value.order-id = ""');
+    await driver.waitFor(async () => (await barCounts()) === `${fixture.length}/${fixture.length}`);
+    assert.match(await textOf("[data-testid=condition-problem]"), /every message passes/);
     await type(cardInput("jsonPath", "input"), 'value.user.name = "Zoë"');
     await driver.waitFor(async () => (await barCounts()) === `1/${fixture.length}`);
+    assert.equal(await exists("[data-testid=condition-problem]"), false);
     await click("[data-testid=filter-clear-all]");
     await click("[data-testid=filter-dialog-back]");
 
