@@ -178,6 +178,8 @@ try {
     if (process.env.I13_DEBUG) console.error(name, lat.map(Math.round).join(" "));
     if (missed > 0 || !typed.includes(TYPED)) console.error(`${name}: ${missed} keys without a status change; box reads ${JSON.stringify(typed)}`);
   }
+  // The topic holds 60 MB of the shared broker.
+  await driver.invoke("kafka_delete_topic", { clusterId, topicName: topic });
 } finally {
   await program.close();
   rmSync(work, { recursive: true, force: true });

@@ -204,6 +204,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
   });
 
   after(async () => {
+    if (clusterId) await driver.invoke("kafka_delete_topic", { clusterId, topicName: topic }).catch(() => {});
     await driver?.quit();
     profile?.remove();
     stopDisplay();
