@@ -3,7 +3,7 @@
 import { atom } from "jotai";
 import { atomFamily } from "jotai-family";
 import type { KafkaMessage } from "../bridge/types";
-import { compactJsonText } from "../format/jsonText";
+import { compactJsonText, jsonValueTextAt } from "../format/jsonText";
 
 export type BuiltinColumnId = "timestamp" | "offset" | "key" | "badges" | "partition" | "value";
 
@@ -168,103 +168,18 @@ export const resetColumnLayoutAtom = atom(null, (_get, set, target: ColumnLayout
 
 // ---- virtual column values ----
 
-const WS = new Set([32, 10, 13, 9]);
-
-function skipWs(s: string, i: number): number {
-  while (WS.has(s.charCodeAt(i))) i++;
-  return i;
-}
-
-/** Index after the string token opening at `i`. */
-function stringEnd(s: string, i: number): number {
-  let j = i + 1;
-  for (;;) {
-    const c = s.charCodeAt(j);
-    if (c === 34) return j + 1;
-    j += c === 92 ? 2 : 1;
-  }
-}
-
-/** Index after the (valid) JSON value starting at `i`. */
-function valueEnd(s: string, i: number): number {
-  const c = s.charCodeAt(i);
-  if (c === 34) return stringEnd(s, i);
-  if (c === 123 || c === 91) {
-    let depth = 0;
-    for (;;) {
-      const ch = s.charCodeAt(i);
-      if (ch === 34) {
-        i = stringEnd(s, i);
-        continue;
-      }
-      if (ch === 123 || ch === 91) depth++;
-      else if (ch === 125 || ch === 93) {
-        depth--;
-        if (depth === 0) return i + 1;
-      }
-      i++;
-    }
-  }
-  let j = i + 1;
-  while (j < s.length && !WS.has(s.charCodeAt(j)) && ",:]}".indexOf(s[j]) < 0) j++;
-  return j;
-}
-
-const MISSING = -1;
-const EMPTY = -2;
-
-/** Start of the member `name` of the object at `i` (the last of that name, as a JSON reader keeps), or MISSING. */
-function memberStart(s: string, i: number, name: string): number {
-  let found = MISSING;
-  i = skipWs(s, i + 1);
-  while (s.charCodeAt(i) === 34) {
-    const end = stringEnd(s, i);
-    const key = JSON.parse(s.slice(i, end)) as string;
-    const start = skipWs(s, skipWs(s, end) + 1);
-    if (key === name) found = start;
-    i = skipWs(s, valueEnd(s, start));
-    if (s.charCodeAt(i) === 44) i = skipWs(s, i + 1);
-  }
-  return found;
-}
-
-function elementStart(s: string, i: number, index: number): number {
-  i = skipWs(s, i + 1);
-  for (let k = 0; s.charCodeAt(i) !== 93; k++) {
-    if (k === index) return i;
-    i = skipWs(s, valueEnd(s, i));
-    if (s.charCodeAt(i) === 44) i = skipWs(s, i + 1);
-  }
-  return MISSING;
-}
-
-const INDEX = /^\d+$/;
-
-function isJson(text: string): boolean {
-  try {
-    JSON.parse(text);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 /**
  * The text a JSON path shows for a value, read from the value's own text so that
  * numbers keep the digits they were written with.
  */
 export function jsonPathText(value: string, expression: string): string {
-  if (expression === "" || !isJson(value)) return "";
-  let i = skipWs(value, 0);
-  for (const segment of expression.split(".")) {
-    if (i < 0) return "";
-    const c = value.charCodeAt(i);
-    if (c === 110) return ""; // null
-    if (INDEX.test(segment)) i = c === 91 ? elementStart(value, i, Number(segment)) : EMPTY;
-    else i = c === 123 ? memberStart(value, i, segment) : EMPTY;
-  }
-  if (i < 0) return "";
-  const token = value.slice(i, valueEnd(value, i));
+  if (expression === "") return "";
+  // A whole number steps into a list only, any other segment into an object only.
+  const token = jsonValueTextAt(
+    value,
+    expression.split(".").map((segment) => (/^\d+$/.test(segment) ? Number(segment) : segment)),
+  );
+  if (token === null) return "";
   const c = token.charCodeAt(0);
   if (c === 34) return JSON.parse(token) as string;
   if (c === 123 || c === 91) return compactJsonText(token) ?? "";

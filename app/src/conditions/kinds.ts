@@ -62,5 +62,5 @@ export function newCondition(kind: FilterType, id: string, defaults: ConditionDe
 export function jsonPathProblem(condition: MessageFilter): string | null {
   if (condition.type !== "jsonPath" || typeof condition.value !== "string" || condition.value.trim() === "") return null;
   if (parseJsonPathFilter(condition) !== undefined) return null;
-  return "Not a condition: every message passes. Paths take letters, digits, _ . [ ]";
+  return "Not a condition, so every message passes. A path holds letters, digits, _ . [ ]";
 }

@@ -23,5 +23,7 @@ describe("prettyJsonText", () => {
 describe("compactJsonText", () => {
   it("drops white space outside strings and keeps number tokens", () => {
     expect(compactJsonText('{\n  "a b": [ 9007199254740993 , 1.50 ],\n  "c": " x "\n}')).toBe('{"a b":[9007199254740993,1.50],"c":" x "}');
+    // Escaped quotes and backslashes do not end a string early.
+    expect(compactJsonText('{ "a\\" b" : "c \\\\" , "d" :[ 1 ,"\\\\\\" }" ] }')).toBe('{"a\\" b":"c \\\\","d":[1,"\\\\\\" }"]}');
   });
 });

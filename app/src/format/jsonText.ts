@@ -16,7 +16,7 @@ function stringEnd(s: string, i: number): number {
   }
 }
 
-function isValidJson(text: string): boolean {
+export function isValidJson(text: string): boolean {
   try {
     JSON.parse(text);
     return true;
@@ -77,7 +77,82 @@ export function prettyJsonText(text: string, indent = 2): string | null {
   return isValidJson(text) ? layout(text, indent) : null;
 }
 
+// Strings are matched whole so that only white space between tokens is dropped.
+const STRING_OR_SPACE = /"(?:[^"\\]|\\.)*"|[ \t\n\r]+/g;
+const SPACE = /[ \t\n\r]/;
+
 /** The text without insignificant white space, or null when it is not JSON. */
 export function compactJsonText(text: string): string | null {
-  return isValidJson(text) ? layout(text, 0) : null;
+  if (!isValidJson(text)) return null;
+  // Exports compact every value; most are compact already or nearly so.
+  if (!SPACE.test(text)) return text;
+  return text.replace(STRING_OR_SPACE, (m) => (m.charCodeAt(0) === 34 ? m : ""));
+}
+
+function skipWs(s: string, i: number): number {
+  while (isWs(s.charCodeAt(i))) i++;
+  return i;
+}
+
+/** Index after the (valid) JSON value that starts at `i`. */
+function valueEnd(s: string, i: number): number {
+  const c = s.charCodeAt(i);
+  if (c === 34) return stringEnd(s, i);
+  if (c === 123 || c === 91) {
+    let depth = 0;
+    for (;;) {
+      const ch = s.charCodeAt(i);
+      if (ch === 34) {
+        i = stringEnd(s, i);
+        continue;
+      }
+      if (ch === 123 || ch === 91) depth++;
+      else if ((ch === 125 || ch === 93) && --depth === 0) return i + 1;
+      i++;
+    }
+  }
+  let j = i + 1;
+  while (j < s.length && !isWs(s.charCodeAt(j)) && ",:]}".indexOf(s[j]) < 0) j++;
+  return j;
+}
+
+/** Start of the last member `name` of the object at `i` (a JSON reader keeps the last), or -1. */
+function memberStart(s: string, i: number, name: string): number {
+  let found = -1;
+  i = skipWs(s, i + 1);
+  while (s.charCodeAt(i) === 34) {
+    const end = stringEnd(s, i);
+    const start = skipWs(s, skipWs(s, end) + 1);
+    if (JSON.parse(s.slice(i, end)) === name) found = start;
+    i = skipWs(s, valueEnd(s, start));
+    if (s.charCodeAt(i) === 44) i = skipWs(s, i + 1);
+  }
+  return found;
+}
+
+function elementStart(s: string, i: number, index: number): number {
+  i = skipWs(s, i + 1);
+  for (let k = 0; s.charCodeAt(i) !== 93; k++) {
+    if (k === index) return i;
+    i = skipWs(s, valueEnd(s, i));
+    if (s.charCodeAt(i) === 44) i = skipWs(s, i + 1);
+  }
+  return -1;
+}
+
+/**
+ * The JSON text, as written, of the value that `path` leads to: a number steps
+ * into a list, a name into an object. Null when the text is not JSON, or a step
+ * finds no such element or member or meets anything else (null included).
+ */
+export function jsonValueTextAt(text: string, path: readonly (string | number)[]): string | null {
+  if (!isValidJson(text)) return null;
+  let i = skipWs(text, 0);
+  for (const step of path) {
+    const c = text.charCodeAt(i);
+    if (typeof step === "number") i = c === 91 ? elementStart(text, i, step) : -1;
+    else i = c === 123 ? memberStart(text, i, step) : -1;
+    if (i < 0) return null;
+  }
+  return text.slice(i, valueEnd(text, i));
 }

@@ -248,3 +248,15 @@ describe("walkPath", () => {
     expect(walkPath({ a: null }, ["a", "b"])).toBeUndefined();
   });
 });
+
+describe("fields read again from the same message", () => {
+  it("follow a changed value text and keep paths apart", () => {
+    const message = makeMessage({ value: '{"a":1,"b":{"c":"x"}}' });
+    expect(getFieldValue(message, ["value", "a"])).toBe(1);
+    expect(getFieldValue(message, ["value", "b", "c"])).toBe("x");
+    expect(getFieldValue(message, ["value", "a"])).toBe(1);
+    message.value = '{"a":2}';
+    expect(getFieldValue(message, ["value", "a"])).toBe(2);
+    expect(getFieldValue(message, ["value", "b", "c"])).toBeUndefined();
+  });
+});

@@ -99,6 +99,23 @@ function walkJsonText(text: string, path: readonly string[], checkedJson: boolea
   return parsed === PARSE_FAILED ? undefined : walkPath(parsed, path.slice(1));
 }
 
+// While a filter's value is typed, its path stays the same and every keystroke
+// tests the whole buffer again: the field each message holds at a path is kept,
+// for the few paths used last, as long as the message and its text live.
+const FIELD_CACHE_PATHS = 8;
+const fieldCaches = new Map<string, WeakMap<KafkaMessage, { text: string; value: FieldValue }>>();
+
+function valueFieldCache(path: readonly string[]) {
+  const key = path.join("\u0000");
+  let cache = fieldCaches.get(key);
+  if (cache === undefined) {
+    if (fieldCaches.size >= FIELD_CACHE_PATHS) fieldCaches.delete(fieldCaches.keys().next().value!);
+    cache = new WeakMap();
+    fieldCaches.set(key, cache);
+  }
+  return cache;
+}
+
 /** The value a path names in a message; undefined when missing. */
 export function getFieldValue(message: KafkaMessage, path: readonly string[]): FieldValue {
   if (!Array.isArray(path) || path.length === 0) return undefined;
@@ -114,9 +131,14 @@ export function getFieldValue(message: KafkaMessage, path: readonly string[]): F
   if (name === "value") {
     const text = message.value;
     if (typeof text !== "string") return undefined;
+    const cache = valueFieldCache(path);
+    const hit = cache.get(message);
+    if (hit !== undefined && hit.text === text) return hit.value;
     // The backend marks a value "json" only after reading the whole text as JSON.
     const checked = message.valueFormat === "json" && message.valueTruncated !== true;
-    return walkJsonText(text, path, checked);
+    const value = walkJsonText(text, path, checked);
+    cache.set(message, { text, value });
+    return value;
   }
   if (name === "key") {
     const key = message.key;

@@ -14,7 +14,13 @@ export interface ExportRequest {
 // slices of about this many milliseconds so the window keeps drawing.
 const SLICE_MS = 12;
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// A message-channel task is not clamped like a nested zero timeout.
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
 
 /** All lines of the file, built a slice at a time, joined with a final line feed. */
 export async function buildExportText(

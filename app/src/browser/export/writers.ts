@@ -1,7 +1,7 @@
 // The three export file formats. Each writer returns the whole file text; the
 // row functions let the export build a large file in slices.
 import type { KafkaMessage } from "../../bridge/types";
-import { compactJsonText } from "../../format/jsonText";
+import { compactJsonText, isValidJson } from "../../format/jsonText";
 
 export type ExportFormat = "jsonl" | "sql" | "csv";
 
@@ -68,19 +68,10 @@ export function sqlLiteral(text: string): string {
 
 export const sqlTableName = (topicName: string) => `"${topicName.replace(/"/g, '""')}"`;
 
-const isJsonText = (s: string) => {
-  try {
-    JSON.parse(s);
-    return true;
-  } catch {
-    return false;
-  }
-};
-
 function sqlValue(m: KafkaMessage): string {
   if (m.isTombstone) return "NULL";
   // A value cut short by the backend, or marked JSON but not parsing, goes in as a JSON string.
-  const json = m.valueFormat === "json" && !m.valueTruncated && isJsonText(m.value);
+  const json = m.valueFormat === "json" && !m.valueTruncated && isValidJson(m.value);
   return `${sqlLiteral(json ? jsonWithoutNul(m.value) : JSON.stringify(withoutNul(m.value)))}::jsonb`;
 }
 

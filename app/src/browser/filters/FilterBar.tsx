@@ -3,7 +3,7 @@ import { useAtomValue, useSetAtom } from "jotai";
 import { Filter, Plus } from "lucide-react";
 import { conditionKind } from "../../conditions";
 import { Button, WithTooltip, joinClasses } from "../../ui";
-import { tabFiltersAtom, toggleFilterAtom } from "../tabAtoms";
+import { messageStatsAtom, tabFiltersAtom, toggleFilterAtom } from "../tabAtoms";
 import { chipText } from "./chipText";
 
 export interface FilterBarProps {
@@ -13,6 +13,7 @@ export interface FilterBarProps {
 
 export function FilterBar({ tabId, onOpenDialog }: FilterBarProps) {
   const filters = useAtomValue(tabFiltersAtom(tabId));
+  const stats = useAtomValue(messageStatsAtom(tabId));
   const toggle = useSetAtom(toggleFilterAtom);
   const enabled = filters.filter((f) => f.enabled).length;
   return (
@@ -46,8 +47,14 @@ export function FilterBar({ tabId, onOpenDialog }: FilterBarProps) {
           </WithTooltip>
         );
       })}
+      <span className="ml-auto" />
+      {filters.length > 0 && stats.buffered > 0 && (
+        <span className="shrink-0 font-mono text-muted-foreground tabular-nums" data-testid="filter-bar-counts">
+          {stats.filtered}/{stats.buffered}
+        </span>
+      )}
       <WithTooltip tip="Add filter">
-        <Button variant="ghost" size="icon-sm" className="ml-auto size-6" aria-label="Add filter" data-testid="filter-bar-add" onClick={onOpenDialog}>
+        <Button variant="ghost" size="icon-sm" className="size-6" aria-label="Add filter" data-testid="filter-bar-add" onClick={onOpenDialog}>
           <Plus />
         </Button>
       </WithTooltip>

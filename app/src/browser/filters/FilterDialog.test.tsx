@@ -3,7 +3,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { Provider, createStore } from "jotai";
 import { addVirtualColumnAtom } from "../columnLayout";
-import { tabFiltersAtom } from "../tabAtoms";
+import { makeMessage } from "../../query/testMessages";
+import { tabFiltersAtom, tabMessagesAtom } from "../tabAtoms";
 import { FilterBar } from "./FilterBar";
 import { FilterDialog } from "./FilterDialog";
 
@@ -39,6 +40,10 @@ describe("filter dialog", () => {
       ["text", "Text", "contains", undefined],
     ]);
     expect(screen.getAllByTestId("filter-chip").map((c) => c.textContent)).toEqual(["JSON", "Text"]);
+    // Counts appear once the buffer holds messages.
+    expect(screen.queryByTestId("filter-bar-counts")).toBeNull();
+    act(() => store.set(tabMessagesAtom("t1"), [makeMessage({ value: '{"a":1}' }), makeMessage({ offset: 1, value: "x" })]));
+    expect(screen.getByTestId("filter-bar-counts").textContent).toBe("1/2");
     expect(screen.getByTestId("filter-bar-enabled").textContent).toBe("2");
 
     const [jsonCard] = screen.getAllByTestId("filter-card");
