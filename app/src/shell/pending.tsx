@@ -20,5 +20,5 @@ export const TopicManagerTab = (_: Connected) => <NotAvailable what="Topic manag
 export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
 export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
 export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
-export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
-export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
+export { QueryFilesOverviewTab } from "../queryFiles/QueryFilesOverviewTab";
+export { ConsumerResultsTab } from "../results/ConsumerResultsTab";
