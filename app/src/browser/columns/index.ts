@@ -1,0 +1,1 @@
+export { ColumnManagerDialog, type ColumnManagerDialogProps } from "./ColumnManagerDialog";

@@ -1,0 +1,2 @@
+export { FilterBar, type FilterBarProps } from "./FilterBar";
+export { FilterDialog, type FilterDialogProps } from "./FilterDialog";
