@@ -17,8 +17,8 @@ export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvai
 export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
 export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
 export const TopicManagerTab = (_: Connected) => <NotAvailable what="Topic manager" />;
-export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
-export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
+export { AlertsTab } from "../alerts/AlertsTab";
+export { TriggeredAlertsTab } from "../alerts/TriggeredAlertsTab";
 export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
 export { QueryFilesOverviewTab } from "../queryFiles/QueryFilesOverviewTab";
 export { ConsumerResultsTab } from "../results/ConsumerResultsTab";
