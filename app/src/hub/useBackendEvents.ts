@@ -7,6 +7,9 @@ import { useClusterStore } from "../stores/clusterStore";
 import { useActivityLogStore } from "../activityLog/store";
 import { currentAlertLists, matchAlerts, shouldNotify } from "./alerts";
 import { startEventHub } from "./eventHub";
+import { useTabStore } from "../stores/tabStore";
+import { bridgeConsumerCalls } from "../browser/consumerActions";
+import { watchBrowserTabs } from "../browser/tabWatch";
 
 /** Mounts the page's receiver of the backend's events for the life of the caller. */
 export function useBackendEvents() {
@@ -42,4 +45,6 @@ export function useBackendEvents() {
       }),
     [store],
   );
+  // Browser tabs closed while hidden must stop their consumers too.
+  useEffect(() => watchBrowserTabs(store, bridgeConsumerCalls, useTabStore), [store]);
 }

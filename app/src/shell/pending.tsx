@@ -12,7 +12,6 @@ function NotAvailable({ what }: { what: string }) {
 type Connected = { clusterId: string; isConnected: boolean };
 
 export const TopicDetailsTab = (_: Connected & { topicName: string }) => <NotAvailable what="Topic details" />;
-export const TopicBrowserTab = (_: Connected & { tabId: string; topicName: string }) => <NotAvailable what="Message browser" />;
 export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
 export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
 export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
@@ -22,3 +21,4 @@ export { TriggeredAlertsTab } from "../alerts/TriggeredAlertsTab";
 export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
 export { QueryFilesOverviewTab } from "../queryFiles/QueryFilesOverviewTab";
 export { ConsumerResultsTab } from "../results/ConsumerResultsTab";
+export { TopicBrowserTab } from "../browser/TopicBrowserTab";
