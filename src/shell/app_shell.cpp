@@ -6,6 +6,7 @@
 
 #include "app/dispatcher.h"
 #include "shell/bridge_script.h"
+#include "shell/notifications.h"
 
 namespace orvane::shell {
 
@@ -176,6 +177,7 @@ bool AppShell::build(std::string* error) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(ShellCallbacks::decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(ShellCallbacks::permission), this);
+  install_notifications(web_context_, view_, ctx_.window.url, options_.automation);
 
   const auto& w = ctx_.window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -98,6 +98,17 @@ describe("AlertsTab", () => {
     expect(screen.getByTestId("alert-conditions").textContent).toBe('text contains "ERROR" AND JSON only');
   });
 
+  it("opens the form only the first time a tab opened by Create Alert shows", () => {
+    useTabStore.setState({ activeTabId: "tab-created" });
+    render(<AlertsTab clusterId="k1" isConnected initialShowBuilder />);
+    expect(screen.getByTestId("alert-builder")).toBeTruthy();
+    cleanup();
+    // Showing another tab and coming back mounts the view again.
+    render(<AlertsTab clusterId="k1" isConnected initialShowBuilder />);
+    expect(screen.queryByTestId("alert-builder")).toBeNull();
+    expect(screen.getByText("No alerts configured")).toBeTruthy();
+  });
+
   it("keeps id, enabled and createdAt when an alert is edited", async () => {
     storage.setItem(alertDefinitionsKey("k1"), JSON.stringify([{ ...formAlert, enabled: false }]));
     render(<AlertsTab clusterId="k1" isConnected initialShowBuilder={false} />);

@@ -103,15 +103,32 @@ export function deleteConfirmation(definition: AlertDefinition, triggered: numbe
   return { title: "Delete Alert", message: parts.join(" "), confirmLabel: "Delete", danger: true, onConfirm };
 }
 
+// Tabs whose opening form was shown. A view is mounted again each time its tab
+// is shown; only the first showing of a tab opened by "Create Alert" opens the form.
+const openedWithBuilder = new Set<string>();
+
+function useShowBuilderAtFirst(initialShowBuilder: boolean): boolean {
+  const tabId = useTabStore((s) => s.activeTabId);
+  const [first] = useState(() => {
+    if (!initialShowBuilder) return false;
+    if (tabId === null) return true;
+    if (openedWithBuilder.has(tabId)) return false;
+    openedWithBuilder.add(tabId);
+    return true;
+  });
+  return first;
+}
+
 /** A cluster's alert definitions with their matches; the builder opens over it. */
 export function AlertsTab({ clusterId, isConnected, initialShowBuilder }: AlertsTabProps) {
+  const showBuilderAtFirst = useShowBuilderAtFirst(initialShowBuilder && isConnected);
   const definitions = useAlertStore((s) => s.alertDefinitions.get(clusterId) ?? NO_DEFINITIONS);
   const triggered = useAlertStore((s) => s.triggeredAlerts.get(clusterId) ?? NO_TRIGGERED);
   const counts = useMemo(() => triggeredCounts(triggered), [triggered]);
   const unreadTotal = useMemo(() => triggered.filter((t) => !t.isRead).length, [triggered]);
   const [topics, setTopics] = useState<string[]>([]);
   // null: the list; "new": an empty form; else the alert being edited.
-  const [builder, setBuilder] = useState<"new" | AlertDefinition | null>(initialShowBuilder ? "new" : null);
+  const [builder, setBuilder] = useState<"new" | AlertDefinition | null>(showBuilderAtFirst ? "new" : null);
   const [pending, setPending] = useState<PendingConfirm | null>(null);
 
   useEffect(() => {
