@@ -83,6 +83,20 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       ? readFileSync(profile.notifications, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l))
       : [];
 
+  // Opens the add menu and picks a kind as soon as its entry shows: the menu may
+  // close again under a driven pointer before a second round trip reaches it.
+  const addCondition = async (kind) => {
+    const cards = () => driver.execute("return document.querySelectorAll('[data-testid=condition-card]').length");
+    const before = await cards();
+    await driver.waitFor(async () => {
+      const open = await driver.execute("return document.querySelector('[data-testid=add-condition]')?.hasAttribute('data-popup-open')");
+      if (!open) await driver.click(await driver.find("[data-testid=add-condition]")).catch(() => {});
+      await driver
+        .waitFor(() => driver.execute("const e = document.querySelector(arguments[0]); if (e) e.click(); return !!e;", `[data-testid=condition-kind-${kind}]`), 2000)
+        .catch(() => {});
+      return (await cards()) > before;
+    });
+  };
   const waitPage = () => driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
   const connect = async () => {
     await pointer(await rowRef(clusterName), 2);
@@ -111,6 +125,12 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       const { writeFileSync } = await import("node:fs");
       writeFileSync("/tmp/i17/fail.png", await driver.screenshot());
       throw new Error(`${e.message}; topic box reads ${await textOf("[data-testid=alert-topic]")}, options ${await textsOf("[data-testid=alert-topic-option]")}`);
+    });
+    // A retry can leave the list open over the form.
+    await driver.waitFor(async () => {
+      if (!(await shown())) return true;
+      await driver.pressKeys("\uE00C");
+      return false;
     });
   };
 
@@ -175,8 +195,7 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     await driver.waitFor(() => driver.execute("return document.activeElement?.dataset.testid === 'alert-name'"));
     await type("[data-testid=alert-name]", "Errors");
     await chooseTopic();
-    await click("[data-testid=add-condition]");
-    await click("[data-testid=condition-kind-text]");
+    await addCondition("text");
     assert.equal(await driver.execute("return document.querySelector('[data-testid=alert-builder-save]').disabled"), true);
     await type("[data-testid=condition-value]", "ERROR");
     await click("[data-testid=alert-builder-save]");

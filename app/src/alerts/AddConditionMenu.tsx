@@ -4,17 +4,11 @@ import type { FilterType } from "../query/types";
 import { Button, DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui";
 
 /** "Add Condition" and its menu of condition kinds; a choice or a click outside closes it. */
-export function AddConditionMenu({
-  open,
-  onOpenChange,
-  onAdd,
-}: {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onAdd: (kind: FilterType) => void;
-}) {
+export function AddConditionMenu({ onAdd }: { onAdd: (kind: FilterType) => void }) {
   return (
-    <DropdownMenu open={open} onOpenChange={(next) => onOpenChange(next)}>
+    // Not modal: the backdrop of a modal menu was seen staying over the form
+    // after the menu closed, leaving Save unclickable.
+    <DropdownMenu modal={false}>
       <DropdownMenuTrigger render={<Button variant="outline" size="sm" data-testid="add-condition" />}>
         <Plus /> Add Condition
       </DropdownMenuTrigger>

@@ -51,7 +51,6 @@ function ConditionCard({
 /** The form that creates or edits an alert built from conditions. */
 export function AlertBuilder({ topics, editingAlert, onSave, onCancel }: AlertBuilderProps) {
   const [form, setForm] = useState(() => initialForm(editingAlert));
-  const [menuOpen, setMenuOpen] = useState(false);
   const nameRef = useRef<HTMLInputElement>(null);
   useEffect(() => nameRef.current?.focus(), []);
 
@@ -68,7 +67,6 @@ export function AlertBuilder({ topics, editingAlert, onSave, onCancel }: AlertBu
   const remove = (id: string) => setForm((f) => ({ ...f, conditions: f.conditions.filter((c) => c.id !== id) }));
   const add = (kind: FilterType) => {
     setForm((f) => ({ ...f, conditions: [...f.conditions, newAlertCondition(kind)] }));
-    setMenuOpen(false);
   };
   const save = () => {
     if (!savable || form.topic === null) return;
@@ -146,7 +144,7 @@ export function AlertBuilder({ topics, editingAlert, onSave, onCancel }: AlertBu
               {form.conditions.length > 0 && <span className="text-muted-foreground"> ({form.conditions.length})</span>}
             </Label>
             <div className="ml-auto">
-              <AddConditionMenu open={menuOpen} onOpenChange={setMenuOpen} onAdd={add} />
+              <AddConditionMenu onAdd={add} />
             </div>
           </div>
           {form.conditions.length === 0 ? (
