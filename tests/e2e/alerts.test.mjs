@@ -159,6 +159,11 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
   });
 
   after(async () => {
+    // The shared broker keeps no topic of this run.
+    if (clusterId) {
+      await driver.invoke("kafka_connect", { clusterId }).catch(() => {});
+      await driver.invoke("kafka_delete_topic", { clusterId, topicName: topic }).catch(() => {});
+    }
     await driver?.quit();
     profile?.remove();
     stopDisplay();
