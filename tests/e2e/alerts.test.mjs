@@ -19,6 +19,7 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
   let driver;
   let clusterId;
   const topic = `i17-alerts-${process.pid}-${Date.now()}`;
+  const resultsTopic = `${topic}-results`;
   const clusterName = "i17 broker";
 
   const idOf = (ref) => ref[ELEMENT] ?? Object.values(ref)[0];
@@ -71,11 +72,12 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     driver.waitFor(() =>
       driver.execute("return [...document.querySelectorAll('[data-testid=tab]')].find((t) => t.querySelector('[title]')?.getAttribute('title') === arguments[0]) ?? null", title),
     );
-  const showTab = async (title) => driver.click(idOf(await tabRef(title)));
+  // Tabs beyond the bar's width are scrolled out of reach of a pointer.
+  const showTab = async (title) => driver.execute("arguments[0].scrollIntoView({ inline: 'center' }); arguments[0].click()", await tabRef(title));
   const stored = (key) => driver.execute("return localStorage.getItem(arguments[0])", key);
   const storedList = async (prefix) => JSON.parse((await stored(`${prefix}-${clusterId}`)) ?? "[]");
-  const kcat = (lines) => {
-    const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, "-P", "-t", topic], { input: `${lines.join("\n")}\n`, encoding: "utf8", timeout: 30000 });
+  const kcat = (lines, to = topic) => {
+    const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, "-P", "-t", to], { input: `${lines.join("\n")}\n`, encoding: "utf8", timeout: 30000 });
     assert.equal(r.status, 0, r.stderr);
   };
   const notifications = () =>
@@ -148,9 +150,11 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     assert.ok(saved.ok, JSON.stringify(saved));
     clusterId = saved.value.clusterId;
     assert.ok((await driver.invoke("kafka_connect", { clusterId })).ok);
-    const created = await driver.invoke("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 1, replicationFactor: 1 });
-    assert.ok(created.ok, JSON.stringify(created));
-    await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic })).value?.partitionCount === 1, 20000);
+    for (const topicName of [topic, resultsTopic]) {
+      const created = await driver.invoke("kafka_create_topic", { clusterId, topicName, numPartitions: 1, replicationFactor: 1 });
+      assert.ok(created.ok, JSON.stringify(created));
+      await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName })).value?.partitionCount === 1, 20000);
+    }
     assert.ok((await driver.invoke("kafka_disconnect", { clusterId })).ok);
     // The page learns of the saved cluster when it loads.
     await driver.execute("location.reload()");
@@ -162,7 +166,7 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     // The shared broker keeps no topic of this run.
     if (clusterId) {
       await driver.invoke("kafka_connect", { clusterId }).catch(() => {});
-      await driver.invoke("kafka_delete_topic", { clusterId, topicName: topic }).catch(() => {});
+      for (const topicName of [topic, resultsTopic]) await driver.invoke("kafka_delete_topic", { clusterId, topicName }).catch(() => {});
     }
     await driver?.quit();
     profile?.remove();
@@ -191,6 +195,42 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     );
     assert.deepEqual(mixed, ["2", "1"]);
     assert.match(await textOf("[data-testid=query-file-row][data-file-name=query-2]"), /Empty/);
+  });
+
+  it("shows a query's consumer in a results tab, and Stop there ends LIVE even when the backend refuses", async (t) => {
+    // The results tab opens from the query editor's inline result.
+    await showTab("query-1");
+    if (await driver.waitFor(() => exists("[data-testid=view-not-available], [data-testid=query-editor]")).then(() => exists("[data-testid=view-not-available]")))
+      return t.skip("this build has no query editor");
+    const files = JSON.parse(await stored(`kafka-query-files-${clusterId}`));
+    files.find((f) => f.name === "query-2").content = `FROM topic('${resultsTopic}')\n`;
+    await driver.execute("localStorage.setItem(arguments[0], arguments[1])", `kafka-query-files-${clusterId}`, JSON.stringify(files));
+    await showTab(`${clusterName} Query Files`);
+    await click("[data-testid=query-file-row][data-file-name=query-2] td");
+    const lens = await driver.waitFor(
+      () => driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent.startsWith('▶ Run')) ?? null"),
+      20000,
+    );
+    await driver.click(idOf(lens));
+    await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
+    const consumerId = await driver.execute("return document.querySelector('[data-testid=inline-result]').dataset.consumerId");
+    await new Promise((r) => setTimeout(r, 1500));
+    kcat(Array.from({ length: 1500 }, (_, i) => `m${i}`), resultsTopic);
+    // The backend pauses a consumer at its buffer limit of 1000; the rest comes after a resume.
+    await driver.waitFor(() => exists("[data-testid=inline-result-paused]"), 30000);
+    await click("[data-testid=inline-result] [aria-label='Resume consumer']");
+    await click("[data-testid=inline-result] [aria-label='Open in full tab']");
+    await driver.waitFor(async () => (await textOf("[data-testid=results-count]")) === "1000 messages (1500 total)", 30000).catch(async (e) => {
+      throw new Error(`${e.message}; results read ${await textOf("[data-testid=results-count]")}`);
+    });
+    assert.ok(await exists("[data-testid=results-live]"));
+    assert.equal((await textsOf("[data-testid=result-value]"))[0], "m1499");
+
+    // Stopped behind the view's back: its own Stop is then refused.
+    assert.ok((await driver.invoke("kafka_stop_consuming", { clusterId, consumerId })).ok);
+    await click("[data-testid=results-stop]");
+    await driver.waitFor(async () => !(await exists("[data-testid=results-live]")) && !(await exists("[data-testid=results-stop]")));
+    assert.equal(await textOf("[data-testid=results-count]"), "1000 messages (1500 total)");
   });
 
   it("builds an alert that a browser's messages trigger, with a desktop notification", async () => {
