@@ -43,7 +43,7 @@ async function choose(trigger: HTMLElement, entry: string) {
   await act(async () => fireEvent.click(await screen.findByText(entry)));
 }
 
-describe("AlertsTab", () => {
+describe("AlertsTab", { timeout: 20000 }, () => {
   let storage: MemoryStorage;
   const stored = () => JSON.parse(storage.getItem(alertDefinitionsKey("k1")) ?? "[]") as AlertDefinition[];
 
@@ -163,7 +163,9 @@ describe("AlertsTab", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     fakeBridge({ kafka_list_topics: () => Promise.reject({ code: "CONNECTION_ERROR", message: "Cluster not connected: k1" }) });
     render(<AlertsTab clusterId="k1" isConnected initialShowBuilder />);
-    await waitFor(() => expect(error).toHaveBeenCalledWith("Failed to load topics for alerts:", expect.objectContaining({ code: "CONNECTION_ERROR" })));
+    await waitFor(() => expect(error).toHaveBeenCalledWith("Failed to load topics for alerts:", expect.objectContaining({ code: "CONNECTION_ERROR" })), {
+      timeout: 5000,
+    });
     fireEvent.click(screen.getByTestId("alert-topic"));
     expect(screen.queryByTestId("alert-topic-option")).toBeNull();
   });

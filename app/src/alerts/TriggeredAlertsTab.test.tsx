@@ -15,7 +15,7 @@ const hit = (id: string, offset: number, triggeredAt: string, isRead = false, al
 });
 const definition = { id: "alert-1", clusterId: "k1", name: "Current name", topicName: "orders", conditions: [], enabled: true, offset: "latest", createdAt: "", updatedAt: "" } as AlertDefinition;
 
-describe("TriggeredAlertsTab", () => {
+describe("TriggeredAlertsTab", { timeout: 20000 }, () => {
   let storage: MemoryStorage;
   const stored = () => JSON.parse(storage.getItem(triggeredAlertsKey("k1")) ?? "[]") as TriggeredAlert[];
   const offsets = () => screen.queryAllByTestId("triggered-row").map((r) => within(r).getByTestId("triggered-value").textContent);

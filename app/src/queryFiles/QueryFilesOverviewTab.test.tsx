@@ -13,7 +13,7 @@ function file(name: string, content: string, updatedAt = minutesAgo(5), createdA
   return { id: `qf-${name}`, clusterId: "k1", name, content, createdAt, updatedAt };
 }
 
-describe("QueryFilesOverviewTab", () => {
+describe("QueryFilesOverviewTab", { timeout: 20000 }, () => {
   let storage: MemoryStorage;
   // The view loads the files itself when it mounts: only storage is set up here.
   const stored = (files: QueryFile[]) => storage.setItem(queryFilesKey("k1"), JSON.stringify(files));

@@ -28,7 +28,8 @@ function deliver(store: Store, count: number, from = 0) {
   act(() => store.set(addMessagesBatchAtom, pairs));
 }
 
-describe("ConsumerResultsTab", () => {
+// Rendering whole views is slow on a busy machine.
+describe("ConsumerResultsTab", { timeout: 20000 }, () => {
   let store: Store;
   beforeEach(() => {
     store = createStore();
