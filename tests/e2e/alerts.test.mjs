@@ -197,11 +197,8 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     assert.match(await textOf("[data-testid=query-file-row][data-file-name=query-2]"), /Empty/);
   });
 
-  it("shows a query's consumer in a results tab, and Stop there ends LIVE even when the backend refuses", async (t) => {
+  it("shows a query's consumer in a results tab, and Stop there ends LIVE even when the backend refuses", async () => {
     // The results tab opens from the query editor's inline result.
-    await showTab("query-1");
-    if (await driver.waitFor(() => exists("[data-testid=view-not-available], [data-testid=query-editor]")).then(() => exists("[data-testid=view-not-available]")))
-      return t.skip("this build has no query editor");
     const files = JSON.parse(await stored(`kafka-query-files-${clusterId}`));
     files.find((f) => f.name === "query-2").content = `FROM topic('${resultsTopic}')\n`;
     await driver.execute("localStorage.setItem(arguments[0], arguments[1])", `kafka-query-files-${clusterId}`, JSON.stringify(files));

@@ -1,24 +1,13 @@
-// STAND-INS for the views behind each tab kind, built separately. Each keeps the
-// interface its real counterpart has, so replacing an import is all the merge needs.
+// The views behind each tab kind, in one place for the router.
 
-function NotAvailable({ what }: { what: string }) {
-  return (
-    <div data-testid="view-not-available" className="flex h-full items-center justify-center text-sm text-muted-foreground">
-      {what} is not available yet
-    </div>
-  );
-}
-
-type Connected = { clusterId: string; isConnected: boolean };
-
-export const TopicDetailsTab = (_: Connected & { topicName: string }) => <NotAvailable what="Topic details" />;
-export const ConsumerGroupTab = (_: Connected & { groupId: string }) => <NotAvailable what="Consumer group view" />;
-export const BrokerTab = (_: Connected & { brokerId: number }) => <NotAvailable what="Broker view" />;
-export const ClusterDashboardTab = (_: Connected & { clusterName: string }) => <NotAvailable what="Cluster dashboard" />;
-export const TopicManagerTab = (_: Connected) => <NotAvailable what="Topic manager" />;
+export { TopicBrowserTab } from "../browser/TopicBrowserTab";
+export { ConsumerGroupTab } from "../admin/ConsumerGroupTab";
+export { BrokerTab } from "../admin/BrokerTab";
+export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
 export { AlertsTab } from "../alerts/AlertsTab";
 export { TriggeredAlertsTab } from "../alerts/TriggeredAlertsTab";
-export const QueryEditorTab = (_: Connected & { fileId: string }) => <NotAvailable what="Query editor" />;
+export { QueryEditorTab } from "../editor/QueryEditorTab";
 export { QueryFilesOverviewTab } from "../queryFiles/QueryFilesOverviewTab";
 export { ConsumerResultsTab } from "../results/ConsumerResultsTab";
-export { TopicBrowserTab } from "../browser/TopicBrowserTab";
+export { TopicDetailsTab } from "../topics/TopicDetailsTab";
+export { TopicManagerTab } from "../topics/TopicManagerTab";

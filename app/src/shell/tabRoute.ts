@@ -23,19 +23,21 @@ function withoutSuffix(text: string, suffix: string) {
   return text.endsWith(suffix) ? text.slice(0, -suffix.length) : text;
 }
 
+// Views load by the key kept in the metadata when the tab was opened; tabs
+// opened before that was kept fall back to the title.
 export function routeTab(tab: Tab, clusterName: string | undefined): TabRoute {
   const { clusterId, metadata } = tab;
   switch (tab.type) {
     case "topic":
-      return { view: "topic", clusterId, topicName: tab.title };
+      return { view: "topic", clusterId, topicName: metadata?.topicName ?? tab.title };
     case "topicBrowser":
       return metadata?.topicName
         ? { view: "topicBrowser", tabId: tab.id, clusterId, topicName: metadata.topicName }
         : { view: "text", text: "Topic not found" };
     case "consumerGroup":
-      return { view: "consumerGroup", clusterId, groupId: tab.title };
+      return { view: "consumerGroup", clusterId, groupId: metadata?.groupId ?? tab.title };
     case "broker":
-      return { view: "broker", clusterId, brokerId: Number.parseInt(withoutPrefix(tab.title, "Broker "), 10) };
+      return { view: "broker", clusterId, brokerId: Number.parseInt(metadata?.brokerId ?? withoutPrefix(tab.title, "Broker "), 10) };
     case "dashboard":
       return { view: "dashboard", clusterId, clusterName: clusterName ?? "" };
     case "manage":

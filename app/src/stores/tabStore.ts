@@ -17,6 +17,8 @@ export type TabType =
 
 export interface TabMetadata {
   topicName?: string;
+  groupId?: string;
+  brokerId?: string;
   showBuilder?: string;
   alertId?: string;
   fileId?: string;
@@ -56,6 +58,21 @@ export function tabTitleFromNode(node: TreeNode): string {
       return String(m.name ?? node.name);
     default:
       return node.name;
+  }
+}
+
+/** The key a node's view loads by; kept apart from the title so a rename changes only the label. */
+export function viewKeyFromNode(node: TreeNode): TabMetadata | undefined {
+  const m = node.metadata;
+  switch (node.type) {
+    case "topic":
+      return { topicName: String(m.topicName ?? node.name) };
+    case "consumerGroup":
+      return { groupId: String(m.groupId ?? node.name) };
+    case "broker":
+      return m.brokerId === undefined ? undefined : { brokerId: String(m.brokerId) };
+    default:
+      return undefined;
   }
 }
 
@@ -114,6 +131,7 @@ export const useTabStore = create<TabStoreState>()((set, get) => {
         title: tabTitleFromNode(node),
         icon: tabIconFor(node.type),
         type,
+        metadata: viewKeyFromNode(node),
       });
     },
 

@@ -1,0 +1,242 @@
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { after, before, describe, it } from "node:test";
+
+import { Driver, newProfile, readBrokerEnv, stopDisplay } from "./harness.mjs";
+import { connectCluster, doubleClick, elementId, rowRef as treeRow } from "./treeSteps.mjs";
+
+// The query editor in the real window against the real broker: completion,
+// auto-save, markers, runs with inline results, the keyboard, alerts and a
+// restart. One program start; the journeys build on each other.
+
+const broker = readBrokerEnv();
+const ESC = "\uE00C";
+const ENTER = "\uE007";
+const CTRL = "\uE009";
+
+describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not set" }, () => {
+  let profile;
+  let driver;
+  let clusterId;
+  let fileId;
+  const topic = `i16-orders-${process.pid}`;
+
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const idOf = elementId;
+  const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
+  const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
+  const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
+  const rowRef = (name) => treeRow(driver, name);
+  const doubleClickRow = async (name) => doubleClick(driver, await rowRef(name));
+
+  // Typing goes through the editor's own text area, one character at a time, as the keyboard does.
+  const typeText = async (text) => {
+    for (const ch of text) {
+      await driver.execute(
+        `const ta = document.querySelector('[data-testid=query-editor-monaco] textarea');
+         ta.focus(); document.execCommand('insertText', false, arguments[0]);`,
+        ch,
+      );
+    }
+  };
+  const focusEditor = () => driver.execute("document.querySelector('[data-testid=query-editor-monaco] textarea').focus()");
+  const editorText = () =>
+    driver.execute(
+      "return [...document.querySelectorAll('[data-testid=query-editor-monaco] .view-line')].sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top)).map((l) => l.innerText.replace(/\\u00a0/g, ' ')).join('\\n')",
+    );
+  const storedFiles = () => driver.execute("return JSON.parse(localStorage.getItem('kafka-query-files-' + arguments[0]) ?? '[]')", clusterId);
+  const storedContent = async () => (await storedFiles()).find((f) => f.id === fileId)?.content;
+  const lensTitles = () => driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].map((a) => a.textContent)");
+  const clickLens = async (title) => {
+    const ref = await driver.waitFor(() =>
+      driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent.startsWith(arguments[0])) ?? null", title),
+    );
+    await driver.click(idOf(ref));
+  };
+  const waitLens = (pred, timeout = 20000) =>
+    driver.waitFor(async () => {
+      const titles = await lensTitles();
+      return pred(titles) ? titles : null;
+    }, timeout);
+  const replaceAll = async (text) => {
+    await focusEditor();
+    await driver.pressKeys(CTRL, "a");
+    await driver.pressKeys("\uE017");
+    for (const [i, line] of text.split("\n").entries()) {
+      if (i > 0) {
+        // A newline would accept an open completion item.
+        await driver.pressKeys(ESC);
+        await driver.pressKeys(ENTER);
+      }
+      await typeText(line);
+    }
+    await driver.pressKeys(ESC);
+  };
+  const kcat = (lines) => {
+    const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, "-P", "-t", topic], { input: lines.join("\n") + "\n", encoding: "utf8", timeout: 30000 });
+    assert.equal(r.status, 0, r.stderr);
+  };
+  const openLog = async () => {
+    if ((await driver.execute("return document.querySelector('[data-testid=activity-log-panel]')?.getAttribute('data-open')")) !== "true") {
+      await driver.pressKeys(CTRL, "`");
+    }
+  };
+  const waitLog = (text) =>
+    driver.waitFor(async () => {
+      const rows = await driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => r.innerText)");
+      return rows.find((r) => r.includes(text));
+    }, 20000);
+
+  before(async () => {
+    profile = newProfile();
+    driver = await Driver.start(profile);
+    await driver.open();
+    await driver.setTimeouts(30000);
+    const saved = await driver.invoke("kafka_save_cluster", {
+      name: "i16", bootstrapServers: [broker.ORVANE_BROKER_PLAINTEXT], authMethod: "NONE", authConfig: { type: "None" },
+    });
+    assert.ok(saved.ok, JSON.stringify(saved));
+    clusterId = saved.value.clusterId;
+    await driver.execute("location.reload()");
+    await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
+    await connectCluster(driver, "i16");
+    const created = await driver.invoke("kafka_create_topic", { clusterId, topicName: topic, numPartitions: 1, replicationFactor: 1 });
+    assert.ok(created.ok, JSON.stringify(created));
+    await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: topic })).ok);
+  });
+
+  after(async () => {
+    await driver?.quit();
+    profile?.remove();
+    stopDisplay();
+  });
+
+  it("completes, saves after a pause and marks a parse error with its suggestion", async () => {
+    await driver.click(idOf(await rowRef("Query Editor")));
+    await click("[data-testid=new-query-button]");
+    await driver.waitFor(() => exists("[data-testid=query-editor-monaco] .view-lines"), 30000);
+    fileId = (await storedFiles())[0].id;
+
+    await focusEditor();
+    await driver.pressKeys(CTRL, "a");
+    await driver.pressKeys("\uE017");
+    await typeText("FROM topic(");
+    const items = await driver.waitFor(async () => {
+      const labels = await driver.execute(
+        "return [...document.querySelectorAll('.suggest-widget .monaco-list-row .label-name')].map((e) => e.textContent)",
+      );
+      return labels.length ? labels : null;
+    });
+    assert.deepEqual(items, ["OFFSET earliest", "OFFSET latest", "OFFSET timestamp", "WHERE"]);
+    await driver.pressKeys(ESC);
+    assert.equal(await exists(".suggest-widget.visible"), false);
+
+    // The icon font comes from the program itself: the window has no network.
+    const fonts = await driver.execute("return [...document.fonts].filter((f) => f.family.includes('codicon')).map((f) => f.status)");
+    assert.deepEqual(fonts, ["loaded"]);
+
+    await replaceAll(`FROM topic('${topic}') WHERE value CONTAINS 'match'`);
+    await sleep(800);
+    assert.equal(await storedContent(), `FROM topic('${topic}') WHERE value CONTAINS 'match'`);
+
+    const first = `FROM topic('${topic}') WHERE value CONTAINS 'match'`;
+    await driver.pressKeys(ENTER);
+    await typeText("FROM topic('x') WEHRE value = 1");
+    await driver.pressKeys(ESC);
+    await driver
+      .waitFor(async () => (await textOf("[data-testid=query-editor-errors]"))?.trim() === "1")
+      .catch(async (e) => assert.fail(`${e.message}: errors ${await textOf("[data-testid=query-editor-errors]")} in ${JSON.stringify(await editorText())}`));
+    assert.equal(await driver.execute("return document.querySelector('[data-testid=run-all]')?.disabled ?? null"), true);
+    // The marker's hover carries the message and, on its own line, the suggestion.
+    // The hover comes after the pointer rests on the mark; a move it missed is made again.
+    let hover = null;
+    for (let i = 0; i < 10 && !hover; i++) {
+      const squiggle = await driver.waitFor(() => driver.execute("return document.querySelector('[data-testid=query-editor-monaco] .squiggly-error')"));
+      await driver.request("POST", driver.s("/actions"), {
+        actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pointerMove", origin: "viewport", x: 5, y: 5 },
+          { type: "pointerMove", origin: squiggle, x: i % 2 ? 3 : -3, y: 0, duration: 100 },
+        ] }],
+      }).catch(() => {});
+      hover = await driver
+        .waitFor(async () => {
+          const t = await textOf(".monaco-hover");
+          return t && t.includes("Did you mean") ? t : null;
+        }, 2000)
+        .catch(() => null);
+    }
+    assert.ok(hover, "no hover over the error marker");
+    assert.match(hover, /Unexpected token 'WEHRE'\. Did you mean 'WHERE'\?\s*\n\s*Replace 'WEHRE' with 'WHERE'/);
+    await driver.request("DELETE", driver.s("/actions"));
+
+    // The header's Undo takes the bad line back out.
+    for (let i = 0; i < 40 && (await editorText()) !== first; i++) await click("[data-testid=query-editor] button[aria-label=Undo]");
+    assert.equal(await editorText(), first);
+    await driver.waitFor(() => exists("[data-testid=query-editor-valid]"));
+  });
+
+  it("runs a statement with a live inline result, filters it, and stops and starts on Ctrl+Enter", async () => {
+    await openLog();
+    await clickLens("▶ Run");
+    await waitLog(`Starting query consumer on topic: ${topic}`);
+    await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
+    await sleep(1500);
+
+    kcat([...Array.from({ length: 5 }, (_, i) => `match ${i}`), ...Array.from({ length: 5 }, (_, i) => `other ${i}`)]);
+    await driver.waitFor(async () => (await textOf("[data-testid=inline-result-count]"))?.trim() === "5 / 10", 20000);
+    await waitLens((t) => t.includes("■ Stop | 10 messages"));
+    if (process.env.ORVANE_E2E_SHOTS) (await import("node:fs")).writeFileSync(`${process.env.ORVANE_E2E_SHOTS}/editor-live.png`, await driver.screenshot());
+
+    await focusEditor();
+    await driver.pressKeys(CTRL, ENTER);
+    await waitLens((t) => t.includes("▶ Run"));
+    assert.equal(await exists("[data-testid=inline-result-live]"), false);
+    assert.equal((await textOf("[data-testid=inline-result-count]"))?.trim(), "5 / 10");
+
+    await click("[data-testid=inline-result] [aria-label='Clear messages']");
+    await driver.waitFor(async () => !(await exists("[data-testid=inline-result]")));
+
+    await focusEditor();
+    await driver.pressKeys(CTRL, ENTER);
+    await waitLens((t) => t.some((x) => x.startsWith("■ Stop")));
+    await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
+  });
+
+  it("keeps consumers running when Escape closes a dialog, and stops them on Escape in the editor", async () => {
+    await click("[data-testid=open-settings]");
+    await driver.waitFor(() => exists("[data-testid=settings-dialog]"));
+    await driver.pressKeys(ESC);
+    await driver.waitFor(async () => !(await exists("[data-testid=settings-dialog]")));
+    await sleep(500);
+    assert.ok((await lensTitles()).some((x) => x.startsWith("■ Stop")), "the dialog's Escape stopped the query");
+
+    await focusEditor();
+    await driver.pressKeys(ESC);
+    await waitLens((t) => t.includes("▶ Run"));
+  });
+
+  it("saves on a tab close within the auto-save delay, takes ALERT statements over and keeps the file over a restart", async () => {
+    await focusEditor();
+    await driver.pressKeys(CTRL, "\uE010");
+    await driver.pressKeys(ENTER);
+    await typeText("ALERT 'i16-big' FROM topic('i16-alerts') WHERE value CONTAINS 'big'");
+    await driver.pressKeys(ESC);
+    // Closed at once: no 500 ms pause before the editor unmounts.
+    await click("[data-testid=tab] button[aria-label^='Close']");
+    await driver.waitFor(async () => !(await exists("[data-testid=query-editor]")));
+    const expected = `FROM topic('${topic}') WHERE value CONTAINS 'match'\nALERT 'i16-big' FROM topic('i16-alerts') WHERE value CONTAINS 'big'`;
+    assert.equal(await storedContent(), expected);
+    const alerts = await driver.execute("return JSON.parse(localStorage.getItem('kafka-alert-definitions-' + arguments[0]) ?? '[]')", clusterId);
+    assert.deepEqual(alerts.map((a) => [a.name, a.topicName, a.sourceQueryFileId]), [["i16-big", "i16-alerts", fileId]]);
+
+    await driver.close();
+    await driver.open();
+    await driver.setTimeouts(30000);
+    await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
+    await connectCluster(driver, "i16");
+    await driver.click(idOf(await rowRef("Query Editor")));
+    await doubleClickRow("query-1");
+    await driver.waitFor(async () => (await editorText()) === expected, 20000);
+    await waitLens((t) => t.join() === "▶ Run,▶ Activate");
+  });
+});
