@@ -198,7 +198,10 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
   });
 
   it("shows a query's consumer in a results tab, and Stop there ends LIVE even when the backend refuses", async () => {
-    // The results tab opens from the query editor's inline result.
+    // The results tab opens from the query editor's inline result. The file's
+    // text is written where the store keeps it; the overview reads it when it shows again.
+    await showTab("query-1");
+    await driver.waitFor(() => exists("[data-testid=query-editor]"), 20000);
     const files = JSON.parse(await stored(`kafka-query-files-${clusterId}`));
     files.find((f) => f.name === "query-2").content = `FROM topic('${resultsTopic}')\n`;
     await driver.execute("localStorage.setItem(arguments[0], arguments[1])", `kafka-query-files-${clusterId}`, JSON.stringify(files));
