@@ -6,6 +6,7 @@
 
 #include "app/dispatcher.h"
 #include "shell/bridge_script.h"
+#include "shell/notifications.h"
 
 namespace orvane::shell {
 
@@ -219,6 +220,7 @@ bool AppShell::build(std::string* error) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(ShellCallbacks::decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(ShellCallbacks::permission), this);
   if (!options_.automation) g_signal_connect(view_, "script-dialog", G_CALLBACK(ShellCallbacks::script_dialog), this);
+  install_notifications(web_context_, view_, ctx_.window.url, options_.automation);
 
   const auto& w = ctx_.window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

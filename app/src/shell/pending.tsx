@@ -1,24 +1,13 @@
-// STAND-INS for the views behind each tab kind, built separately. Each keeps the
-// interface its real counterpart has, so replacing an import is all the merge needs.
+// The views behind each tab kind, in one place for the router.
 
-function NotAvailable({ what }: { what: string }) {
-  return (
-    <div data-testid="view-not-available" className="flex h-full items-center justify-center text-sm text-muted-foreground">
-      {what} is not available yet
-    </div>
-  );
-}
-
-type Connected = { clusterId: string; isConnected: boolean };
-
+export { TopicBrowserTab } from "../browser/TopicBrowserTab";
 export { ConsumerGroupTab } from "../admin/ConsumerGroupTab";
 export { BrokerTab } from "../admin/BrokerTab";
 export { ClusterDashboardTab } from "../admin/ClusterDashboardTab";
-export const AlertsTab = (_: Connected & { initialShowBuilder: boolean }) => <NotAvailable what="Alerts view" />;
-export const TriggeredAlertsTab = (_: Connected & { alertId: string; alertName: string }) => <NotAvailable what="Triggered alerts view" />;
+export { AlertsTab } from "../alerts/AlertsTab";
+export { TriggeredAlertsTab } from "../alerts/TriggeredAlertsTab";
 export { QueryEditorTab } from "../editor/QueryEditorTab";
-export const QueryFilesOverviewTab = (_: { clusterId: string }) => <NotAvailable what="Query files overview" />;
-export const ConsumerResultsTab = (_: { clusterId: string; consumerId: string; topic: string }) => <NotAvailable what="Consumer results" />;
-export { TopicBrowserTab } from "../browser/TopicBrowserTab";
+export { QueryFilesOverviewTab } from "../queryFiles/QueryFilesOverviewTab";
+export { ConsumerResultsTab } from "../results/ConsumerResultsTab";
 export { TopicDetailsTab } from "../topics/TopicDetailsTab";
 export { TopicManagerTab } from "../topics/TopicManagerTab";
