@@ -287,6 +287,15 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     } finally {
       pg.stop();
     }
+
+    // A folder that cannot be made: the failure shows in the view.
+    rmSync(join(work, "saved"), { recursive: true, force: true });
+    writeFileSync(join(work, "saved"), "");
+    await clickText("[data-testid=status-line] button", "Export");
+    await clickText("[data-testid=status-line] button", "CSV (.csv)");
+    const shown = await driver.waitFor(() => driver.execute("return document.querySelector('[data-testid=browser-error]')?.title"), 30000);
+    assert.match(shown, /^Export failed: /);
+    rmSync(join(work, "saved"), { force: true });
   });
   const chips = () => texts("[data-testid=filter-chip]");
   const barCounts = () => textOf("[data-testid=filter-bar-counts]");

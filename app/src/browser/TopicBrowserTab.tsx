@@ -10,6 +10,7 @@ import { initConsumerMessagesAtom, removeConsumerMessagesAtom } from "../stores/
 import { Button } from "../ui";
 import { FilterBar, FilterDialog } from "./filters";
 import { ColumnManagerDialog } from "./columns";
+import { rejectionText } from "../bridge/rejection";
 import { exportMessages } from "./export";
 import { loadColumnLayoutAtom, visibleColumnsAtom } from "./columnLayout";
 import { ConsumerControlBar } from "./ConsumerControlBar";
@@ -172,6 +173,8 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
       await exportMessages({ messages, topicName, format });
     } catch (e) {
       console.error("Export failed:", e);
+      // A failed save must not look like a finished one.
+      if (live.current) setError(`Export failed: ${rejectionText(e)}`);
     } finally {
       if (live.current) setExporting(false);
     }
