@@ -40,6 +40,8 @@ export interface TreeSetters {
   setError: (args: { nodeId: string; error: string | null }) => void;
   /** The page's registry of running consumers, read when a list is built. */
   consumers: () => ReadonlyMap<string, RegisteredConsumer>;
+  /** Whether a node's children were loaded (and are shown when it is expanded). */
+  childrenLoaded: (nodeId: string) => boolean;
 }
 
 /** The backend's counts of the last category load, per cluster, for the page's life. */
@@ -95,6 +97,16 @@ export function createTreeLoaders(setters: TreeSetters) {
       rememberedCounts.set(clusterId, counts);
       setChildren({ parentId: nodeId, children: categoriesFor(clusterId, counts) });
       setError({ nodeId, error: null });
+      // Lists already open follow the same answers, so rows and counts agree.
+      const lists: [CategoryType, () => TreeNode[]][] = [
+        ["topics", () => buildTopicNodes(clusterId, topics.topics, useTabStore.getState().tabs)],
+        ["consumerGroups", () => buildConsumerGroupNodes(clusterId, groups.groups)],
+        ["brokers", () => buildBrokerNodes(clusterId, brokers.brokers)],
+      ];
+      for (const [type, build] of lists) {
+        const parentId = categoryNodeId(clusterId, type);
+        if (setters.childrenLoaded(parentId)) setChildren({ parentId, children: build() });
+      }
     } catch (e) {
       setError({ nodeId, error: rejectionText(e) });
     } finally {
@@ -116,14 +128,24 @@ export function createTreeLoaders(setters: TreeSetters) {
     setChildren({ parentId: categoryNodeId(clusterId, "consumers"), children: consumerNodes(clusterId) });
   }
 
+  /** A backend list just loaded: its category's count follows it. */
+  function listed<T>(clusterId: string, count: keyof RememberedCounts, items: readonly T[]): readonly T[] {
+    const remembered = rememberedCounts.get(clusterId);
+    if (remembered && remembered[count] !== items.length) {
+      rememberedCounts.set(clusterId, { ...remembered, [count]: items.length });
+      rebuildCategories(clusterId);
+    }
+    return items;
+  }
+
   async function categoryChildren(clusterId: string, type: CategoryType): Promise<TreeNode[]> {
     switch (type) {
       case "topics":
-        return buildTopicNodes(clusterId, (await kafkaListTopics(clusterId)).topics, useTabStore.getState().tabs);
+        return buildTopicNodes(clusterId, listed(clusterId, "topics", (await kafkaListTopics(clusterId)).topics), useTabStore.getState().tabs);
       case "consumerGroups":
-        return buildConsumerGroupNodes(clusterId, (await kafkaListConsumerGroups(clusterId)).groups);
+        return buildConsumerGroupNodes(clusterId, listed(clusterId, "consumerGroups", (await kafkaListConsumerGroups(clusterId)).groups));
       case "brokers":
-        return buildBrokerNodes(clusterId, (await kafkaListBrokers(clusterId)).brokers);
+        return buildBrokerNodes(clusterId, listed(clusterId, "brokers", (await kafkaListBrokers(clusterId)).brokers));
       case "alerts":
         return alertNodesOf(clusterId);
       case "queryEditor":
