@@ -1,0 +1,74 @@
+// The navigator on clusters of 3,000 and 20,000 topics, in the real window: the
+// time from a click on "Topics" to its first rows drawn, and the longest frame
+// gap during that expand and a Refresh of the panel.
+import { createTopics, deleteTopics } from "../../tests/e2e/manyTopics.mjs";
+import { figure, readBrokerEnv, readFrameGaps, startFrameProbe, startProgram } from "./probes.mjs";
+
+const PREFIX = "navbench-";
+const broker = readBrokerEnv();
+if (!broker) throw new Error("ORVANE_BROKER_ENV is not set");
+
+// Clicks "Topics" inside the page and answers the milliseconds until its first rows are drawn.
+const EXPAND = `
+  const done = arguments[arguments.length - 1];
+  const row = document.querySelector('[data-node-id$=":topics"] [data-testid=tree-row]');
+  const drawn = () => !!document.querySelector('[data-node-type=topic]');
+  const t0 = performance.now();
+  row.click();
+  const poll = () => (drawn() ? requestAnimationFrame(() => done(performance.now() - t0)) : requestAnimationFrame(poll));
+  poll();`;
+
+// Clicks the panel's Refresh and waits until the cluster row is no longer loading.
+const REFRESH = `
+  const done = arguments[arguments.length - 1];
+  document.querySelector('[data-testid=navigator-refresh]').click();
+  const row = document.querySelector('[data-node-type=cluster]');
+  let seen = false;
+  const poll = () => {
+    const busy = row.getAttribute('aria-busy') === 'true';
+    seen ||= busy;
+    if (seen && !busy) setTimeout(done, 300);
+    else requestAnimationFrame(poll);
+  };
+  poll();
+  setTimeout(done, 60000);`;
+
+async function measure(count) {
+  const program = await startProgram();
+  const { driver } = program;
+  try {
+    const saved = await driver.invoke("kafka_save_cluster", {
+      name: "Bench",
+      bootstrapServers: [broker.ORVANE_BROKER_PLAINTEXT],
+      authMethod: "NONE",
+      authConfig: { type: "None" },
+    });
+    if (!saved.ok) throw new Error(JSON.stringify(saved));
+    await driver.execute("location.reload()");
+    await driver.waitFor(() => driver.execute("return !!document.querySelector('[data-node-type=cluster]')"), 30000);
+    await driver.execute(`
+      const row = document.querySelector('[data-node-type=cluster] [data-testid=tree-row]');
+      row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, detail: 2 }));`);
+    await driver.waitFor(() => driver.execute("return !!document.querySelector('[data-node-id$=\":topics\"]')"), 60000);
+
+    await startFrameProbe(driver);
+    const expandMs = await driver.executeAsync(EXPAND);
+    await driver.executeAsync(REFRESH);
+    const gaps = await readFrameGaps(driver);
+    figure(`navigator_expand_ms_${count}`, expandMs);
+    figure(count === 3000 ? "navigator_frame_gap_max_ms" : `navigator_frame_gap_max_ms_${count}`, Math.max(...gaps));
+  } finally {
+    await program.close();
+  }
+}
+
+try {
+  for (const count of [3000, 20000]) {
+    const t0 = Date.now();
+    createTopics(broker.ORVANE_BROKER_PLAINTEXT, PREFIX, count);
+    console.error(`${count} topics ready in ${Math.round((Date.now() - t0) / 1000)} s`);
+    await measure(count);
+  }
+} finally {
+  deleteTopics(broker.ORVANE_BROKER_PLAINTEXT, PREFIX);
+}
