@@ -1,4 +1,4 @@
-// Creates or deletes many topics in one batched Admin request, through the Kafka
+// Creates or deletes many topics in batched Admin requests, through the Kafka
 // client jars the test broker runs from (a small Java program, run from source).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -21,11 +21,14 @@ public class ManyTopics {
     try (Admin admin = Admin.create(p)) {
       if (a[0].equals("create")) {
         int n = Integer.parseInt(a[3]);
-        List<NewTopic> topics = IntStream.range(0, n)
-          .mapToObj(i -> new NewTopic(String.format("%s%05d", a[2], i), 1, (short) 1)).collect(Collectors.toList());
-        for (var f : admin.createTopics(topics).values().values()) {
-          try { f.get(); } catch (Exception e) {
-            if (!(e.getCause() instanceof org.apache.kafka.common.errors.TopicExistsException)) throw e;
+        // The controller takes at most 10,000 partitions per request.
+        for (int from = 0; from < n; from += 5000) {
+          List<NewTopic> topics = IntStream.range(from, Math.min(n, from + 5000))
+            .mapToObj(i -> new NewTopic(String.format("%s%05d", a[2], i), 1, (short) 1)).collect(Collectors.toList());
+          for (var f : admin.createTopics(topics).values().values()) {
+            try { f.get(); } catch (Exception e) {
+              if (!(e.getCause() instanceof org.apache.kafka.common.errors.TopicExistsException)) throw e;
+            }
           }
         }
       } else {

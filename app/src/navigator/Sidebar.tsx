@@ -227,7 +227,8 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
             data-testid="cluster-tree"
             className="h-full outline-none"
             onKeyDown={onKeyDown}
-            increaseViewportBy={160}
+            defaultItemHeight={32}
+            increaseViewportBy={96}
             computeItemKey={(_, row) => row.node.id}
             itemContent={(_, row) => {
               const clusterId = String(row.node.metadata.clusterId);
