@@ -1,6 +1,7 @@
 // Loads the navigator's children lazily: from the backend for topics, groups
 // and brokers, from the page's stores for everything else.
 import { kafkaListBrokers, kafkaListConsumerGroups, kafkaListTopics } from "../bridge/commands";
+import type { Topic } from "../bridge/types";
 import { rejectionText } from "../bridge/rejection";
 import { useClusterStore } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
@@ -72,6 +73,8 @@ export function connectedClusterIds(): string[] {
   return clusters.filter((c) => countsAsConnected(connectionStates[c.id]?.status)).map((c) => c.id);
 }
 
+const topicNodes = (clusterId: string, topics: readonly Topic[]) => buildTopicNodes(clusterId, topics, useTabStore.getState().tabs);
+
 export function createTreeLoaders(setters: TreeSetters) {
   const { setChildren, setLoading, setError } = setters;
 
@@ -98,14 +101,14 @@ export function createTreeLoaders(setters: TreeSetters) {
       setChildren({ parentId: nodeId, children: categoriesFor(clusterId, counts) });
       setError({ nodeId, error: null });
       // Lists already open follow the same answers, so rows and counts agree.
-      const lists: [CategoryType, () => TreeNode[]][] = [
-        ["topics", () => buildTopicNodes(clusterId, topics.topics, useTabStore.getState().tabs)],
+      const lists: [CategoryType, () => TreeNode[] | Promise<TreeNode[]>][] = [
+        ["topics", () => topicNodes(clusterId, topics.topics)],
         ["consumerGroups", () => buildConsumerGroupNodes(clusterId, groups.groups)],
         ["brokers", () => buildBrokerNodes(clusterId, brokers.brokers)],
       ];
       for (const [type, build] of lists) {
         const parentId = categoryNodeId(clusterId, type);
-        if (setters.childrenLoaded(parentId)) setChildren({ parentId, children: build() });
+        if (setters.childrenLoaded(parentId)) setChildren({ parentId, children: await build() });
       }
     } catch (e) {
       setError({ nodeId, error: rejectionText(e) });
@@ -141,7 +144,7 @@ export function createTreeLoaders(setters: TreeSetters) {
   async function categoryChildren(clusterId: string, type: CategoryType): Promise<TreeNode[]> {
     switch (type) {
       case "topics":
-        return buildTopicNodes(clusterId, listed(clusterId, "topics", (await kafkaListTopics(clusterId)).topics), useTabStore.getState().tabs);
+        return topicNodes(clusterId, listed(clusterId, "topics", (await kafkaListTopics(clusterId)).topics));
       case "consumerGroups":
         return buildConsumerGroupNodes(clusterId, listed(clusterId, "consumerGroups", (await kafkaListConsumerGroups(clusterId)).groups));
       case "brokers":

@@ -7,6 +7,7 @@ import type { Tab } from "../stores/tabStore";
 import { parseDsl, getAlertStatements } from "../query/parser";
 import type { AlertDefinition, LegacyAlert, QueryFile, TriggeredAlert } from "../query/types";
 import type { TreeNode } from "./treeNode";
+import { sortInSlices } from "./sliceSort";
 
 export type CategoryType = "queryEditor" | "consumers" | "topics" | "consumerGroups" | "brokers" | "alerts";
 
@@ -87,9 +88,14 @@ const isTopicBrowserOf = (tab: Tab, clusterId: string, topicName: string) =>
 // The locale's comparison, made once: calling localeCompare per pair is far slower on long lists.
 const byLocale = new Intl.Collator().compare;
 
-/** Topic rows: internal topics first, each group in the locale's order. */
-export function buildTopicNodes(clusterId: string, topics: readonly Topic[], tabs: readonly Tab[]): TreeNode[] {
-  const sorted = [...topics].sort((a, b) => (a.isInternal !== b.isInternal ? (a.isInternal ? -1 : 1) : byLocale(a.name, b.name)));
+const compareTopics = (a: Topic, b: Topic) => (a.isInternal !== b.isInternal ? (a.isInternal ? -1 : 1) : byLocale(a.name, b.name));
+
+/**
+ * Topic rows: internal topics first, each group in the locale's order. Sorted in slices:
+ * tens of thousands of topics must not hold the window for more than a frame or two.
+ */
+export async function buildTopicNodes(clusterId: string, topics: readonly Topic[], tabs: readonly Tab[]): Promise<TreeNode[]> {
+  const sorted = await sortInSlices(topics, compareTopics);
   const browsed = new Set(tabs.filter((tab) => tab.type === "topicBrowser" && tab.clusterId === clusterId).map((tab) => tab.metadata?.topicName));
   const parentId = categoryNodeId(clusterId, "topics");
   return sorted.map((t) => ({
