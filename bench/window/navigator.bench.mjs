@@ -1,6 +1,10 @@
 // The navigator on clusters of 3,000 and 20,000 topics, in the real window: the
 // time from a click on "Topics" to its first rows drawn, and the longest frame
 // gap during that expand and a Refresh of the panel.
+import { spawnSync } from "node:child_process";
+import { rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { createTopics, deleteTopics } from "../../tests/e2e/manyTopics.mjs";
 import { figure, readBrokerEnv, readFrameGaps, startFrameProbe, startProgram } from "./probes.mjs";
 
@@ -33,7 +37,7 @@ const REFRESH = `
   poll();
   setTimeout(done, 60000);`;
 
-async function measure(count) {
+async function measure(broker, count) {
   const program = await startProgram();
   const { driver } = program;
   try {
@@ -62,13 +66,26 @@ async function measure(count) {
   }
 }
 
+// 3,000 topics on the run's broker, removed again afterwards.
 try {
-  for (const count of [3000, 20000]) {
-    const t0 = Date.now();
-    createTopics(broker.ORVANE_BROKER_PLAINTEXT, PREFIX, count);
-    console.error(`${count} topics ready in ${Math.round((Date.now() - t0) / 1000)} s`);
-    await measure(count);
-  }
+  createTopics(broker.ORVANE_BROKER_PLAINTEXT, PREFIX, 3000);
+  await measure(broker, 3000);
 } finally {
   deleteTopics(broker.ORVANE_BROKER_PLAINTEXT, PREFIX);
+}
+
+// 20,000 topics outgrow the test broker's usual heap: they get a broker of their own.
+const script = join(import.meta.dirname, "../../scripts/kafka/broker.sh");
+const dir = join(tmpdir(), `orvane-nav-bench-${process.pid}`);
+try {
+  const started = spawnSync(script, ["start", "--dir", dir], { encoding: "utf8", env: { ...process.env, ORVANE_BROKER_HEAP: "3g" } });
+  if (started.status !== 0) throw new Error(`its broker did not start: ${started.stderr.trim().split("\n").at(-1)}`);
+  const big = readBrokerEnv(started.stdout.trim());
+  createTopics(big.ORVANE_BROKER_PLAINTEXT, PREFIX, 20000);
+  await measure(big, 20000);
+} catch (e) {
+  console.error(`navigator: no figures for 20000 topics: ${e.message}`);
+} finally {
+  spawnSync(script, ["stop", "--dir", dir], { stdio: "ignore" });
+  rmSync(dir, { recursive: true, force: true });
 }
