@@ -6,6 +6,7 @@ import { rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createTopics, deleteTopics } from "../../tests/e2e/manyTopics.mjs";
+import { stopDisplay } from "../../tests/e2e/harness.mjs";
 import { figure, readBrokerEnv, readFrameGaps, startFrameProbe, startProgram } from "./probes.mjs";
 
 const PREFIX = "navbench-";
@@ -62,7 +63,9 @@ async function measure(broker, count) {
     figure(`navigator_expand_ms_${count}`, expandMs);
     figure(count === 3000 ? "navigator_frame_gap_max_ms" : `navigator_frame_gap_max_ms_${count}`, Math.max(...gaps));
   } finally {
-    await program.close();
+    // The display stays for the next program; it goes at the end.
+    await driver.quit();
+    program.profile.remove();
   }
 }
 
@@ -88,4 +91,5 @@ try {
 } finally {
   spawnSync(script, ["stop", "--dir", dir], { stdio: "ignore" });
   rmSync(dir, { recursive: true, force: true });
+  stopDisplay();
 }
