@@ -9,7 +9,8 @@ import { createTopics, deleteTopics } from "../../tests/e2e/manyTopics.mjs";
 import { stopDisplay } from "../../tests/e2e/harness.mjs";
 import { figure, readBrokerEnv, readFrameGaps, startFrameProbe, startProgram } from "./probes.mjs";
 
-const PREFIX = "navbench-";
+// Names of this run's own, so topics of an earlier run still being deleted are not in the way.
+const PREFIX = `navbench-${process.pid}-`;
 const broker = readBrokerEnv();
 if (!broker) throw new Error("ORVANE_BROKER_ENV is not set");
 
@@ -50,10 +51,13 @@ async function measure(broker, count) {
     });
     if (!saved.ok) throw new Error(JSON.stringify(saved));
     await driver.execute("location.reload()");
-    await driver.waitFor(() => driver.execute("return !!document.querySelector('[data-node-type=cluster]')"), 30000);
-    await driver.execute(`
+    // Connects by a double-click on the cluster row, once the reloaded page shows it.
+    const connect = `
       const row = document.querySelector('[data-node-type=cluster] [data-testid=tree-row]');
-      row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, detail: 2 }));`);
+      if (!row) return false;
+      row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, detail: 2 }));
+      return true;`;
+    await driver.waitFor(() => driver.execute(connect), 30000);
     await driver.waitFor(() => driver.execute("return !!document.querySelector('[data-node-id$=\":topics\"]')"), 60000);
 
     await startFrameProbe(driver);

@@ -33,7 +33,12 @@ public class ManyTopics {
         }
       } else {
         Set<String> names = admin.listTopics().names().get().stream().filter(t -> t.startsWith(a[2])).collect(Collectors.toSet());
-        if (!names.isEmpty()) admin.deleteTopics(names).all().get();
+        for (var f : admin.deleteTopics(names).topicNameValues().values()) {
+          try { f.get(); } catch (Exception e) {
+            // Already on its way out.
+            if (!(e.getCause() instanceof org.apache.kafka.common.errors.UnknownTopicOrPartitionException)) throw e;
+          }
+        }
       }
     }
   }
