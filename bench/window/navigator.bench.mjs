@@ -50,11 +50,12 @@ async function measure(broker, count) {
       authConfig: { type: "None" },
     });
     if (!saved.ok) throw new Error(JSON.stringify(saved));
-    await driver.execute("location.reload()");
+    // The page reads the saved cluster at start; the marker tells the old page from the new one.
+    await driver.execute("window.__beforeReload = true; location.reload()");
     // Connects by a double-click on the cluster row, once the reloaded page shows it.
     const connect = `
       const row = document.querySelector('[data-node-type=cluster] [data-testid=tree-row]');
-      if (!row) return false;
+      if (window.__beforeReload || !row) return false;
       row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, detail: 2 }));
       return true;`;
     await driver.waitFor(() => driver.execute(connect), 30000);
