@@ -263,9 +263,15 @@ describe("the cluster navigator", () => {
     await driver.waitFor(async () => (await badgeOf("Topics")) === String(listed.length), 20000);
     await clickRow("Topics");
     const expected = [...internal, ...plain];
-    await driver.waitFor(async () => (await rowNames()).slice(3, 3 + expected.length).join() === expected.join());
+    // Only the rows in view are drawn: those after "Topics" begin the list in its order.
+    await driver.waitFor(async () => {
+      const drawn = (await rowNames()).slice(3, 3 + expected.length);
+      return drawn.length > 0 && drawn.join() === expected.slice(0, drawn.length).join();
+    });
     assert.equal(await badgeOf("__consumer_offsets"), "internal");
     assert.equal(await badgeOf("alpha"), null);
+    // Other journeys' topics share this broker: fold them away to reach the categories below.
+    await clickRow("Topics");
     await clickRow("Brokers");
     await rowRef("Broker 1 (Controller)");
     assert.equal(await badgeOf("Broker 1 (Controller)"), "controller");
