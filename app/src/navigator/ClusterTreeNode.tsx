@@ -283,7 +283,8 @@ export const ClusterTreeNode = React.memo(function ClusterTreeNode({
       renderMeta={renderMeta}
       renderIcon={renderIcon}
       renderContent={renderContent}
-      getNodeClassName={(n) => (n.type === "cluster" ? "text-base font-medium" : undefined)}
+      // Only cluster rows carry a menu button; the parent-matching rule stays off the many other rows.
+      getNodeClassName={(n) => (n.type === "cluster" ? "text-base font-medium has-[[data-row-menu]:hover]:bg-transparent" : undefined)}
       shouldHideChevron={(n, l) => (n.type === "cluster" && l === 0) || (n.type === "category" && l === 1)}
       getIconSize={(n, l) => (n.type === "cluster" && l === 0 ? 32 : 16)}
       FallbackIcon={Folder}

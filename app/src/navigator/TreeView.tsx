@@ -51,7 +51,7 @@ export function TreeView(props: TreeViewProps) {
         data-testid="tree-row"
         className={joinClasses(
           "group/row flex min-h-8 cursor-pointer items-center gap-1.5 rounded-sm pr-2 text-sm select-none",
-          "hover:bg-accent has-[[data-row-menu]:hover]:bg-transparent",
+          "hover:bg-accent",
           open && "bg-muted",
           state.isSelected && "bg-primary/15",
           state.isFocused && "outline-2 outline-ring -outline-offset-2",
