@@ -80,6 +80,19 @@ describe("the cluster navigator", () => {
     }, timeout);
   };
 
+  const tabTitles = () => driver.execute("return [...document.querySelectorAll('[data-testid=tab]')].map((e) => e.innerText.trim())");
+  const focusedRow = () =>
+    driver.execute("return document.querySelector('[data-testid=tree-row].outline-2 [data-testid=tree-node-name]')?.textContent ?? null");
+  const shown = (css) =>
+    driver.execute("const e = document.querySelector(arguments[0]); const r = e?.getBoundingClientRect(); return !!r && r.width > 0 && r.height > 0;", css);
+  // Log rows the panel's search finds, as [level, text].
+  const logRows = async (search) => {
+    if ((await attr("[data-testid=activity-log-panel]", "data-open")) !== "true") await pressCtrlBacktick();
+    await type("input[aria-label='Log-Einträge durchsuchen']", search);
+    await new Promise((r) => setTimeout(r, 300));
+    return driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => [r.dataset.level, r.innerText])");
+  };
+
   const waitPage = () => driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
   const restart = async () => {
     await driver.close();
@@ -250,9 +263,15 @@ describe("the cluster navigator", () => {
     await driver.waitFor(async () => (await badgeOf("Topics")) === String(listed.length), 20000);
     await clickRow("Topics");
     const expected = [...internal, ...plain];
-    await driver.waitFor(async () => (await rowNames()).slice(3, 3 + expected.length).join() === expected.join());
+    // Only the rows in view are drawn: those after "Topics" begin the list in its order.
+    await driver.waitFor(async () => {
+      const drawn = (await rowNames()).slice(3, 3 + expected.length);
+      return drawn.length > 0 && drawn.join() === expected.slice(0, drawn.length).join();
+    });
     assert.equal(await badgeOf("__consumer_offsets"), "internal");
     assert.equal(await badgeOf("alpha"), null);
+    // Other journeys' topics share this broker: fold them away to reach the categories below.
+    await clickRow("Topics");
     await clickRow("Brokers");
     await rowRef("Broker 1 (Controller)");
     assert.equal(await badgeOf("Broker 1 (Controller)"), "controller");
@@ -260,6 +279,47 @@ describe("the cluster navigator", () => {
     await rowRef("e2e-readers");
     // The backend's group list reports no lag, so the row shows no lag badge.
     assert.equal(await badgeOf("e2e-readers"), null);
+  });
+
+  it("runs a key pressed in a row's menu once, and opens the menu on Enter on its button", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    const menuButton = `${block("Local")} [data-testid=cluster-menu-button]`;
+    const openMenu = async () => {
+      await driver.execute("document.querySelector(arguments[0]).focus()", menuButton);
+      await driver.pressKeys("\uE007");
+      await driver.waitFor(() => shown("[data-testid=cluster-menu]"));
+    };
+    const pressOn = async (label, key) => {
+      await driver.execute(
+        "[...document.querySelectorAll('[data-testid=cluster-menu] [role=menuitem]')].find((i) => i.textContent === arguments[0]).focus()",
+        label,
+      );
+      await driver.pressKeys(key);
+      await driver.waitFor(async () => !(await shown("[data-testid=cluster-menu]")));
+      await new Promise((r) => setTimeout(r, 300));
+    };
+    // The cluster row focused from the keyboard, its categories open.
+    await driver.execute("document.querySelector('[data-testid=cluster-tree]').focus()");
+    await driver.pressKeys("\uE011");
+    await driver.waitFor(async () => (await focusedRow()) === "Local");
+
+    await openMenu();
+    assert.deepEqual(await tabTitles(), []);
+    await driver.pressKeys("\uE015");
+    await driver.pressKeys("\uE015");
+    assert.equal(await focusedRow(), "Local");
+    await pressOn("Manage Topics", "\uE007");
+    await driver.waitFor(async () => (await tabTitles()).length > 0);
+    assert.deepEqual(await tabTitles(), ["Local Topics"]);
+
+    await openMenu();
+    await pressOn("Refresh", "\uE00D");
+    assert.deepEqual(await tabTitles(), ["Local Topics"]);
+    assert.ok((await rowNames()).includes("Topics"), "the focused cluster row stayed open");
+    assert.equal(await focusedRow(), "Local");
+
+    await click("[aria-label='Close Local Topics']");
+    await driver.waitFor(async () => (await tabTitles()).length === 0);
   });
 
   it("disconnects at once without tabs and after asking with them", async (t) => {
@@ -330,5 +390,33 @@ describe("the cluster navigator", () => {
     // The password never lands in the page's storage.
     const stored = await driver.execute("return JSON.stringify(Object.entries(localStorage))");
     assert.ok(!stored.includes(broker.ORVANE_BROKER_SCRAM256_PASSWORD));
+  });
+
+  it("connects without false failures, and shows a refused login's reason on the row", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    await addCluster({ name: "Plain", servers: broker.ORVANE_BROKER_PLAINTEXT, test: false });
+    await addCluster({
+      name: "WrongPassword",
+      servers: broker.ORVANE_BROKER_SASL_PLAINTEXT,
+      auth: { choice: "sasl_scram_256", username: broker.ORVANE_BROKER_SCRAM256_USER, password: "not-the-password" },
+      test: false,
+    });
+    const notConnectedBefore = (await logRows("not connected")).length;
+
+    await doubleClickRow("Plain");
+    await waitStatus("Plain", "connected");
+    await doubleClickRow("WrongPassword");
+    await waitStatus("WrongPassword", "error", 30000);
+    // Past the time a click waits for the second press of a double-click.
+    await new Promise((r) => setTimeout(r, 1000));
+
+    assert.deepEqual((await logRows('"Plain"')).filter(([level]) => level === "error"), []);
+    const failed = await logRows('Failed to connect to cluster "WrongPassword"');
+    assert.equal(failed.length, 1, JSON.stringify(failed));
+    assert.equal(failed[0][0], "error");
+    assert.equal((await logRows("not connected")).length, notConnectedBefore);
+    const mark = await attr(`${block("WrongPassword")} [data-testid=tree-node-error]`, "title");
+    assert.match(mark, /auth/i);
+    assert.equal(mark, await attr(block("WrongPassword"), "data-connection-error"));
   });
 });

@@ -42,6 +42,7 @@ import {
 } from "../ui/dropdown-menu";
 import { joinClasses } from "../ui/joinClasses";
 import { useTabStore } from "../stores/tabStore";
+import { useClusterStore } from "../stores/clusterStore";
 import type { TreeNode } from "./treeNode";
 import { nodeStateAtom, type NodeState } from "./treeAtoms";
 import { nodeBadge, type BadgeTone } from "./treeNodes";
@@ -76,7 +77,7 @@ export const treeIcons: Record<string, LucideIcon> = {
 };
 
 export interface TreeHandlers {
-  onSelect: (node: TreeNode) => void;
+  onSelect: (node: TreeNode, clicks: number) => void;
   onExpand: (node: TreeNode) => void;
   onDoubleClick: (node: TreeNode) => void;
   onContextMenu: (node: TreeNode, event: React.MouseEvent) => void;
@@ -119,13 +120,6 @@ function NodeBadge({ node }: { node: TreeNode }) {
 }
 
 const meta = (node: TreeNode) => node.metadata as Record<string, unknown>;
-
-const HandlersContext = React.createContext<{ handlers: TreeHandlers; clusterActions: ClusterActions } | null>(null);
-
-function ChildNode({ node, level }: { node: TreeNode; level: number }) {
-  const ctx = React.useContext(HandlersContext)!;
-  return <ClusterTreeNode node={node} level={level} handlers={ctx.handlers} clusterActions={ctx.clusterActions} />;
-}
 
 function ClusterMenu({ node, actions }: { node: TreeNode; actions: ClusterActions }) {
   const m = meta(node);
@@ -184,8 +178,17 @@ function useIsActiveTabRow(node: TreeNode): boolean {
   });
 }
 
+/** A cluster row's failure: the connect's while its connect failed, else that of its last load. */
+function useClusterRowError(node: TreeNode): string | undefined {
+  return useClusterStore((s) => {
+    if (node.type !== "cluster") return undefined;
+    const connection = s.connectionStates[String(meta(node).clusterId)];
+    return connection?.status === "error" ? (connection.error ?? "Connection failed") : undefined;
+  });
+}
+
 /**
- * One node of the navigator, drawn with the generic row, and its children with itself.
+ * One row of the navigator, drawn with the generic row.
  * Memoised: the panel re-renders with every flush of running consumers, its rows need not.
  */
 export const ClusterTreeNode = React.memo(function ClusterTreeNode({
@@ -201,10 +204,17 @@ export const ClusterTreeNode = React.memo(function ClusterTreeNode({
 }) {
   const own = useAtomValue(nodeStateAtom(node.id));
   const activeRow = useIsActiveTabRow(node);
+  const connectError = useClusterRowError(node);
   const m = meta(node);
-  const isClusterRow = node.type === "cluster";
-  const state: NodeState = isClusterRow && m.isConnecting === true ? { ...own, isLoading: true } : own;
-  const ctx = React.useMemo(() => ({ handlers, clusterActions }), [handlers, clusterActions]);
+  // A connecting cluster shows its loading state only; a failed connect shows why it failed.
+  const state: NodeState =
+    node.type !== "cluster"
+      ? own
+      : m.isConnecting === true
+        ? { ...own, isLoading: true, error: undefined }
+        : connectError !== undefined
+          ? { ...own, error: connectError }
+          : own;
 
   const renderMeta = (n: TreeNode) => {
     const nm = meta(n);
@@ -240,43 +250,44 @@ export const ClusterTreeNode = React.memo(function ClusterTreeNode({
     return undefined;
   };
 
-  const renderPrefix = (n: TreeNode) =>
+  const renderContent = (n: TreeNode) =>
     n.type === "actionButton" ? (
-      <div style={{ paddingLeft: level * 12 + 24 }} className="py-1 pr-2">
-        <button
-          type="button"
-          data-testid="new-query-button"
-          className="flex h-6 items-center gap-1 rounded border border-dashed px-2 text-xs text-muted-foreground hover:bg-accent hover:text-foreground"
-          onClick={() => handlers.onDoubleClick(n)}
-        >
-          <Plus className="size-3" />
-          {n.name}
-        </button>
-      </div>
+      <button
+        type="button"
+        tabIndex={-1}
+        data-testid="new-query-button"
+        className="flex h-6 items-center gap-1 rounded border border-dashed px-2 text-xs text-muted-foreground hover:bg-accent hover:text-foreground"
+        onClick={(e) => {
+          e.stopPropagation();
+          handlers.onDoubleClick(n);
+        }}
+        onDoubleClick={(e) => e.stopPropagation()}
+      >
+        <Plus className="size-3" />
+        {n.name}
+      </button>
     ) : undefined;
 
   return (
-    <HandlersContext.Provider value={ctx}>
-      <TreeView
-        node={node}
-        level={level}
-        state={state}
-        iconMap={treeIcons}
-        onSelect={handlers.onSelect}
-        onExpand={handlers.onExpand}
-        onDoubleClick={handlers.onDoubleClick}
-        onContextMenu={handlers.onContextMenu}
-        loadChildren={handlers.loadChildren}
-        renderBadge={(n) => <NodeBadge node={n} />}
-        renderMeta={renderMeta}
-        renderIcon={renderIcon}
-        renderPrefix={renderPrefix}
-        getNodeClassName={(n) => (n.type === "cluster" ? "text-base font-medium" : undefined)}
-        shouldHideChevron={(n, l) => (n.type === "cluster" && l === 0) || (n.type === "category" && l === 1)}
-        getIconSize={(n, l) => (n.type === "cluster" && l === 0 ? 32 : 16)}
-        FallbackIcon={Folder}
-        NodeComponent={ChildNode}
-      />
-    </HandlersContext.Provider>
+    <TreeView
+      node={node}
+      level={level}
+      state={state}
+      iconMap={treeIcons}
+      onSelect={handlers.onSelect}
+      onExpand={handlers.onExpand}
+      onDoubleClick={handlers.onDoubleClick}
+      onContextMenu={handlers.onContextMenu}
+      loadChildren={handlers.loadChildren}
+      renderBadge={(n) => <NodeBadge node={n} />}
+      renderMeta={renderMeta}
+      renderIcon={renderIcon}
+      renderContent={renderContent}
+      // Only cluster rows carry a menu button; the parent-matching rule stays off the many other rows.
+      getNodeClassName={(n) => (n.type === "cluster" ? "text-base font-medium has-[[data-row-menu]:hover]:bg-transparent" : undefined)}
+      shouldHideChevron={(n, l) => (n.type === "cluster" && l === 0) || (n.type === "category" && l === 1)}
+      getIconSize={(n, l) => (n.type === "cluster" && l === 0 ? 32 : 16)}
+      FallbackIcon={Folder}
+    />
   );
 });

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { Provider, createStore } from "jotai";
+import { VirtuosoMockContext } from "react-virtuoso";
 import { useClusterStore } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
 import { registerConsumerAtom, activeConsumersAtom } from "../stores/consumerAtoms";
@@ -12,6 +13,7 @@ import { installMemoryStorage } from "../query/memoryStorage";
 import { cluster, fakeBridge } from "../connection/testBridge";
 import { Sidebar } from "./Sidebar";
 import { rememberedCounts } from "./treeLoaders";
+import { DOUBLE_CLICK_MS } from "./treeActions";
 
 const topics = {
   topics: [
@@ -21,11 +23,14 @@ const topics = {
   ],
 };
 
-function backend() {
+const AUTH_FAILURE = "Client creation error: SASL authentication error: Authentication failed during authentication due to invalid credentials";
+
+function backend({ refuse = false } = {}) {
   let connected = false;
   const notConnected = () => Promise.reject({ code: "CONNECTION_ERROR", message: "Cluster not connected: c1" });
   return fakeBridge({
     kafka_connect: () => {
+      if (refuse) return Promise.reject({ code: "CONNECTION_ERROR", message: AUTH_FAILURE });
       connected = true;
       return { success: true, clusterId: "c1", brokerCount: 1, controllerId: 1 };
     },
@@ -52,7 +57,9 @@ describe("Sidebar", () => {
   const renderSidebar = () =>
     render(
       <Provider store={store}>
-        <Sidebar onAddCluster={onAddCluster} onEditCluster={onEditCluster} />
+        <VirtuosoMockContext.Provider value={{ viewportHeight: 2000, itemHeight: 32 }}>
+          <Sidebar onAddCluster={onAddCluster} onEditCluster={onEditCluster} />
+        </VirtuosoMockContext.Provider>
       </Provider>,
     );
 
@@ -88,7 +95,8 @@ describe("Sidebar", () => {
     const block = screen.getByTestId("cluster-block");
     expect(block.style.backgroundColor).not.toBe("");
     await act(async () => fireEvent.click(rowOf("Prod")));
-    expect(within(rowOf("Prod")).getByTestId("tree-node-error").getAttribute("title")).toBe("Cluster not connected: c1");
+    // The listing waits out the double-click time first.
+    await waitFor(() => expect(within(rowOf("Prod")).getByTestId("tree-node-error").getAttribute("title")).toBe("Cluster not connected: c1"));
 
     await act(async () => fireEvent.doubleClick(rowOf("Prod")));
     expect(bridge.count("kafka_connect")).toBe(1);
@@ -196,5 +204,59 @@ describe("Sidebar", () => {
     expect(store.get(activeConsumersAtom).size).toBe(0);
     await waitFor(() => expect(rowNames()).not.toContain("Active Consumers"));
     expect(useActivityLogStore.getState().entries.at(-1)?.message).toBe('Stopped consumer for topic "orders"');
+  });
+
+  it.each([
+    ["succeeds", false, []],
+    ["fails", true, [`Failed to connect to cluster "Prod"`]],
+  ])("connects on a real double-click without listing first, and when it %s logs only its own outcome", async (_, refuse, errors) => {
+    const bridge = backend({ refuse });
+    renderSidebar();
+    // A double-click is two clicks, the second counting two presses, then the double-click itself.
+    await act(async () => {
+      fireEvent.click(rowOf("Prod"), { detail: 1 });
+      fireEvent.click(rowOf("Prod"), { detail: 2 });
+      fireEvent.doubleClick(rowOf("Prod"), { detail: 2 });
+    });
+    await waitFor(() => expect(useClusterStore.getState().connectionStates.c1?.status).toBe(refuse ? "error" : "connected"));
+    await act(() => new Promise((r) => setTimeout(r, DOUBLE_CLICK_MS + 50)));
+    expect(bridge.count("kafka_list_topics")).toBe(refuse ? 0 : 1);
+    const logged = useActivityLogStore.getState().entries.filter((e) => e.level === "error").map((e) => e.message);
+    expect(logged).toEqual(errors);
+    const mark = within(rowOf("Prod")).queryByTestId("tree-node-error");
+    expect(mark?.getAttribute("title") ?? null).toBe(refuse ? AUTH_FAILURE : null);
+  });
+
+  it("leaves keys pressed on a control inside a row to that control", async () => {
+    backend();
+    renderSidebar();
+    await act(async () => fireEvent.doubleClick(rowOf("Prod")));
+    await waitFor(() => expect(rowNames()).toContain("Topics"));
+    const tree = screen.getByRole("tree", { name: "Clusters" });
+    fireEvent.keyDown(tree, { key: "Home" });
+    const button = within(rowOf("Prod")).getByTestId("cluster-menu-button");
+    for (const key of ["Enter", " ", "ArrowDown"]) await act(async () => fireEvent.keyDown(button, { key }));
+    // The focused cluster row was neither activated (dashboard), toggled, nor left.
+    expect(useTabStore.getState().tabs).toEqual([]);
+    expect(rowNames()).toContain("Topics");
+    expect(rowOf("Prod").className).toContain("outline-2");
+    await act(async () => fireEvent.keyDown(tree, { key: "Enter" }));
+    expect(useTabStore.getState().tabs.map((t) => t.type)).toEqual(["dashboard"]);
+  });
+
+  it("draws the New Query row at its level's indent with the focus ring", async () => {
+    backend();
+    useQueryFileStore.getState().createFile("c1", "first");
+    renderSidebar();
+    await act(async () => fireEvent.doubleClick(rowOf("Prod")));
+    await waitFor(() => expect(rowNames()).toContain("Query Editor"));
+    await act(async () => fireEvent.click(rowOf("Query Editor")));
+    const tree = screen.getByRole("tree", { name: "Clusters" });
+    for (const key of ["ArrowDown", "ArrowDown"]) fireEvent.keyDown(tree, { key });
+    const newQuery = screen.getByTestId("new-query-button").closest<HTMLElement>("[data-testid=tree-row]")!;
+    expect(newQuery.className).toContain("outline-2");
+    expect(newQuery.style.paddingLeft).toBe(rowOf("first").style.paddingLeft);
+    await act(async () => fireEvent.keyDown(tree, { key: "Enter" }));
+    expect(useTabStore.getState().tabs.map((t) => t.title)).toEqual(["query-1"]);
   });
 });

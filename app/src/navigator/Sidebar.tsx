@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { useSetAtom, useStore } from "jotai";
+import { useAtomValue, useSetAtom, useStore } from "jotai";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { Plus, RefreshCw } from "lucide-react";
 import { Button } from "../ui/button";
 import { WithTooltip } from "../ui/tooltip";
-import { useClusterStore } from "../stores/clusterStore";
+import { useClusterStore, type ClusterConnectionState, type PageCluster } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
 import { activeConsumersAtom, unregisterConsumerAtom } from "../stores/consumerAtoms";
 import { useClusterConnection } from "../connection/useClusterConnection";
@@ -11,7 +12,9 @@ import type { PendingConfirm } from "../connection/clusterConnection";
 import type { TreeNode } from "./treeNode";
 import {
   clearClusterTreeAtom,
+  expandedNodesAtom,
   focusNodeAtom,
+  nodeChildrenAtom,
   nodeStateAtom,
   selectNodeAtom,
   setChildrenAtom,
@@ -25,11 +28,44 @@ import { startTreeUpkeep } from "./treeUpkeep";
 import { useTreeLoaders } from "./useTreeLoaders";
 import { useTreeContextMenu } from "./useTreeContextMenu";
 import { useTreeKeyboard } from "./useTreeKeyboard";
+import { visibleRows, type VisibleRow } from "./treeKeyboard";
 import type { MenuItem, RenameRequest } from "./treeActions";
 import { ClusterTreeNode, type ClusterActions, type TreeHandlers } from "./ClusterTreeNode";
 import { TreeContextMenu } from "./TreeContextMenu";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { RenameQueryFileDialog } from "./RenameQueryFileDialog";
+
+/** One drawn row with its cluster's block: colour bar, tint and the separator above a cluster. */
+function RowFrame({
+  row,
+  cluster,
+  index,
+  connection,
+  handlers,
+  clusterActions,
+}: {
+  row: VisibleRow;
+  cluster: PageCluster | undefined;
+  index: number;
+  connection: ClusterConnectionState | undefined;
+  handlers: TreeHandlers;
+  clusterActions: ClusterActions;
+}) {
+  const color = cluster?.color;
+  const isClusterRow = row.level === 0;
+  return (
+    <div
+      data-testid={isClusterRow ? "cluster-block" : undefined}
+      data-cluster-name={isClusterRow ? cluster?.name : undefined}
+      data-status={isClusterRow ? (connection?.status ?? "none") : undefined}
+      data-connection-error={isClusterRow ? connection?.error : undefined}
+      className={isClusterRow && index > 0 ? "border-t" : undefined}
+      style={color ? { backgroundColor: `${color}15`, borderLeft: `4px solid ${color}` } : undefined}
+    >
+      <ClusterTreeNode node={row.node} level={row.level} handlers={handlers} clusterActions={clusterActions} />
+    </div>
+  );
+}
 
 interface SidebarProps {
   onAddCluster: () => void;
@@ -101,7 +137,7 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
 
   const handlers: TreeHandlers = useMemo(
     () => ({
-      onSelect: (node) => void actions.select(node),
+      onSelect: (node, clicks) => actions.click(node, clicks),
       onExpand: (node) => void actions.toggle(node),
       onDoubleClick: (node) => void actions.activate(node),
       onContextMenu: (node, event) => setMenu({ items: actions.getContextMenuItems(node), x: event.clientX, y: event.clientY }),
@@ -125,10 +161,18 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
     [clusters, connectionStates],
   );
 
+  // Only the rows in view are drawn: the expanded tree flattened into its visible rows.
+  const expanded = useAtomValue(expandedNodesAtom);
+  const children = useAtomValue(nodeChildrenAtom);
+  const rows = useMemo(() => visibleRows(roots, { expanded, children }), [roots, expanded, children]);
+  const clusterIndex = useMemo(() => new Map(clusters.map((c, i) => [c.id, i])), [clusters]);
+
+  const list = useRef<VirtuosoHandle>(null);
   const onKeyDown = useTreeKeyboard(roots, {
     loadChildren: loaders.loadChildren,
     onActivate: handlers.onDoubleClick,
-    onSelect: handlers.onSelect,
+    onSelect: (node) => void actions.select(node),
+    reveal: (index) => list.current?.scrollIntoView({ index, behavior: "auto" }),
   });
 
   // A press anywhere outside the tree clears its selection and focus.
@@ -173,32 +217,34 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
           </Button>
         </div>
       ) : (
-        <div
-          ref={treeRef}
-          role="tree"
-          aria-label="Clusters"
-          tabIndex={0}
-          data-testid="cluster-tree"
-          className="min-h-0 flex-1 overflow-y-auto outline-none"
-          onKeyDown={onKeyDown}
-        >
-          {roots.map((node, i) => {
-            const color = clusters[i].color;
-            const connection = connectionStates[clusters[i].id];
-            return (
-              <div
-                key={node.id}
-                data-testid="cluster-block"
-                data-cluster-name={clusters[i].name}
-                data-status={connection?.status ?? "none"}
-                data-connection-error={connection?.error}
-                className={i > 0 ? "border-t" : undefined}
-                style={color ? { backgroundColor: `${color}15`, borderLeft: `4px solid ${color}` } : undefined}
-              >
-                <ClusterTreeNode node={node} level={0} handlers={handlers} clusterActions={clusterActions} />
-              </div>
-            );
-          })}
+        <div ref={treeRef} className="min-h-0 flex-1">
+          <Virtuoso
+            ref={list}
+            data={rows}
+            role="tree"
+            aria-label="Clusters"
+            tabIndex={0}
+            data-testid="cluster-tree"
+            className="h-full outline-none"
+            onKeyDown={onKeyDown}
+            defaultItemHeight={32}
+            increaseViewportBy={96}
+            computeItemKey={(_, row) => row.node.id}
+            itemContent={(_, row) => {
+              const clusterId = String(row.node.metadata.clusterId);
+              const index = clusterIndex.get(clusterId) ?? 0;
+              return (
+                <RowFrame
+                  row={row}
+                  cluster={clusters[index]}
+                  index={index}
+                  connection={connectionStates[clusterId]}
+                  handlers={handlers}
+                  clusterActions={clusterActions}
+                />
+              );
+            }}
+          />
         </div>
       )}
       {menu && <TreeContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={closeMenu} />}

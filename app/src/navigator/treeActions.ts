@@ -50,6 +50,9 @@ export interface TreeActionDeps extends ClusterHandlers {
 }
 
 const meta = (node: TreeNode) => node.metadata as Record<string, unknown>;
+
+/** How long a click on an unconnected cluster waits for the second press of a double-click. */
+export const DOUBLE_CLICK_MS = 400;
 const str = (v: unknown) => String(v ?? "");
 
 /** The name the open actions give a cluster: its name in the list, else its id. */
@@ -95,6 +98,33 @@ export function createTreeActions(deps: TreeActionDeps) {
     if (node.type === "queryFile") tabs().openQueryFile(clusterId, str(m.fileId), str(m.name));
     else if (node.type === "openTab") tabs().setActiveTab(str(m.tabId));
     else if (hasChildren(node)) await toggle(node);
+  }
+
+  let pendingClick: ReturnType<typeof setTimeout> | undefined;
+
+  /**
+   * A click with the pointer. On a cluster that is not connected it waits to see whether
+   * a double-click (which connects) follows: listing an unconnected cluster only fails,
+   * and a connect in progress would log and show that failure instead of its own.
+   */
+  function click(node: TreeNode, clicks: number): void {
+    if (pendingClick !== undefined) clearTimeout(pendingClick);
+    pendingClick = undefined;
+    const clusterId = str(meta(node).clusterId);
+    const status = node.type === "cluster" ? statusOf(clusterId) : undefined;
+    if (node.type !== "cluster" || countsAsConnected(status)) {
+      void select(node);
+      return;
+    }
+    deps.setSelected(node.id);
+    deps.setFocused(node.id);
+    // A connecting cluster loads its categories once connected; a second press belongs to a double-click.
+    if (status === "connecting" || clicks >= 2) return;
+    const before = useClusterStore.getState().connectionStates[clusterId];
+    pendingClick = setTimeout(() => {
+      pendingClick = undefined;
+      if (useClusterStore.getState().connectionStates[clusterId] === before) void select(node);
+    }, DOUBLE_CLICK_MS);
   }
 
   /** A double-click, or Enter on the focused row. */
@@ -339,7 +369,7 @@ export function createTreeActions(deps: TreeActionDeps) {
     }
   }
 
-  return { select, activate, toggle, expand, createQuery, connectItem, clusterViews, removeCluster, getContextMenuItems };
+  return { click, select, activate, toggle, expand, createQuery, connectItem, clusterViews, removeCluster, getContextMenuItems };
 }
 
 export type TreeActions = ReturnType<typeof createTreeActions>;

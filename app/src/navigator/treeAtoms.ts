@@ -3,6 +3,7 @@ import { atom } from "jotai";
 import { atomFamily } from "jotai-family";
 import { selectAtom } from "jotai/utils";
 import type { TreeNode } from "./treeNode";
+import { reuseNodes } from "./treeNodes";
 
 export const expandedNodesAtom = atom<Record<string, boolean>>({});
 export const selectedNodeIdAtom = atom<string | null>(null);
@@ -75,9 +76,12 @@ export const setExpandedAtom = atom(null, (get, set, { nodeId, expanded }: { nod
 export const selectNodeAtom = atom(null, (_get, set, nodeId: string | null) => set(selectedNodeIdAtom, nodeId));
 export const focusNodeAtom = atom(null, (_get, set, nodeId: string | null) => set(focusedNodeIdAtom, nodeId));
 
-export const setChildrenAtom = atom(null, (get, set, { parentId, children }: { parentId: string; children: TreeNode[] }) =>
-  set(nodeChildrenAtom, { ...get(nodeChildrenAtom), [parentId]: children }),
-);
+export const setChildrenAtom = atom(null, (get, set, { parentId, children }: { parentId: string; children: TreeNode[] }) => {
+  const current = get(nodeChildrenAtom);
+  const next = reuseNodes(current[parentId], children);
+  if (Object.hasOwn(current, parentId) && next === current[parentId]) return;
+  set(nodeChildrenAtom, { ...current, [parentId]: next });
+});
 
 export const setLoadingAtom = atom(null, (get, set, { nodeId, loading }: { nodeId: string; loading: boolean }) => {
   const current = get(nodeLoadingAtom);

@@ -8,15 +8,25 @@ export interface TreeView {
 
 const hasChildren = (node: TreeNode, view: TreeView) => node.hasChildren || (view.children[node.id]?.length ?? 0) > 0;
 
+/** One drawn row: a visible node and its depth (0 for cluster rows). */
+export interface VisibleRow {
+  node: TreeNode;
+  level: number;
+}
+
 /** The cluster rows and, depth first, the loaded children of every expanded row that has children. */
-export function visibleNodes(roots: readonly TreeNode[], view: TreeView): TreeNode[] {
-  const out: TreeNode[] = [];
-  const walk = (node: TreeNode) => {
-    out.push(node);
-    if (view.expanded[node.id] && hasChildren(node, view)) for (const child of view.children[node.id] ?? []) walk(child);
+export function visibleRows(roots: readonly TreeNode[], view: TreeView): VisibleRow[] {
+  const out: VisibleRow[] = [];
+  const walk = (node: TreeNode, level: number) => {
+    out.push({ node, level });
+    if (view.expanded[node.id] && hasChildren(node, view)) for (const child of view.children[node.id] ?? []) walk(child, level + 1);
   };
-  roots.forEach(walk);
+  for (const root of roots) walk(root, 0);
   return out;
+}
+
+export function visibleNodes(roots: readonly TreeNode[], view: TreeView): TreeNode[] {
+  return visibleRows(roots, view).map((r) => r.node);
 }
 
 export type KeyAction =

@@ -1,6 +1,7 @@
 // Loads the navigator's children lazily: from the backend for topics, groups
 // and brokers, from the page's stores for everything else.
 import { kafkaListBrokers, kafkaListConsumerGroups, kafkaListTopics } from "../bridge/commands";
+import type { Topic } from "../bridge/types";
 import { rejectionText } from "../bridge/rejection";
 import { useClusterStore } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
@@ -40,6 +41,8 @@ export interface TreeSetters {
   setError: (args: { nodeId: string; error: string | null }) => void;
   /** The page's registry of running consumers, read when a list is built. */
   consumers: () => ReadonlyMap<string, RegisteredConsumer>;
+  /** Whether a node's children were loaded (and are shown when it is expanded). */
+  childrenLoaded: (nodeId: string) => boolean;
 }
 
 /** The backend's counts of the last category load, per cluster, for the page's life. */
@@ -70,6 +73,8 @@ export function connectedClusterIds(): string[] {
   return clusters.filter((c) => countsAsConnected(connectionStates[c.id]?.status)).map((c) => c.id);
 }
 
+const topicNodes = (clusterId: string, topics: readonly Topic[]) => buildTopicNodes(clusterId, topics, useTabStore.getState().tabs);
+
 export function createTreeLoaders(setters: TreeSetters) {
   const { setChildren, setLoading, setError } = setters;
 
@@ -95,6 +100,16 @@ export function createTreeLoaders(setters: TreeSetters) {
       rememberedCounts.set(clusterId, counts);
       setChildren({ parentId: nodeId, children: categoriesFor(clusterId, counts) });
       setError({ nodeId, error: null });
+      // Lists already open follow the same answers, so rows and counts agree.
+      const lists: [CategoryType, () => TreeNode[] | Promise<TreeNode[]>][] = [
+        ["topics", () => topicNodes(clusterId, topics.topics)],
+        ["consumerGroups", () => buildConsumerGroupNodes(clusterId, groups.groups)],
+        ["brokers", () => buildBrokerNodes(clusterId, brokers.brokers)],
+      ];
+      for (const [type, build] of lists) {
+        const parentId = categoryNodeId(clusterId, type);
+        if (setters.childrenLoaded(parentId)) setChildren({ parentId, children: await build() });
+      }
     } catch (e) {
       setError({ nodeId, error: rejectionText(e) });
     } finally {
@@ -116,14 +131,24 @@ export function createTreeLoaders(setters: TreeSetters) {
     setChildren({ parentId: categoryNodeId(clusterId, "consumers"), children: consumerNodes(clusterId) });
   }
 
+  /** A backend list just loaded: its category's count follows it. */
+  function listed<T>(clusterId: string, count: keyof RememberedCounts, items: readonly T[]): readonly T[] {
+    const remembered = rememberedCounts.get(clusterId);
+    if (remembered && remembered[count] !== items.length) {
+      rememberedCounts.set(clusterId, { ...remembered, [count]: items.length });
+      rebuildCategories(clusterId);
+    }
+    return items;
+  }
+
   async function categoryChildren(clusterId: string, type: CategoryType): Promise<TreeNode[]> {
     switch (type) {
       case "topics":
-        return buildTopicNodes(clusterId, (await kafkaListTopics(clusterId)).topics, useTabStore.getState().tabs);
+        return topicNodes(clusterId, listed(clusterId, "topics", (await kafkaListTopics(clusterId)).topics));
       case "consumerGroups":
-        return buildConsumerGroupNodes(clusterId, (await kafkaListConsumerGroups(clusterId)).groups);
+        return buildConsumerGroupNodes(clusterId, listed(clusterId, "consumerGroups", (await kafkaListConsumerGroups(clusterId)).groups));
       case "brokers":
-        return buildBrokerNodes(clusterId, (await kafkaListBrokers(clusterId)).brokers);
+        return buildBrokerNodes(clusterId, listed(clusterId, "brokers", (await kafkaListBrokers(clusterId)).brokers));
       case "alerts":
         return alertNodesOf(clusterId);
       case "queryEditor":

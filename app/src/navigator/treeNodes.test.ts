@@ -46,8 +46,8 @@ describe("navigator nodes", () => {
     ]);
   });
 
-  it("puts internal topics first, each group in name order, with children only for open browsers", () => {
-    const nodes = buildTopicNodes("c1", [topic("b"), topic("a"), topic("__consumer_offsets", true), topic("B")], [browserTab("t1", "c1", "a"), browserTab("t2", "c2", "b")]);
+  it("puts internal topics first, each group in name order, with children only for open browsers", async () => {
+    const nodes = await buildTopicNodes("c1", [topic("b"), topic("a"), topic("__consumer_offsets", true), topic("B")], [browserTab("t1", "c1", "a"), browserTab("t2", "c2", "b")]);
     expect(nodes.map((n) => n.name)).toEqual(["__consumer_offsets", "a", "b", "B"]);
     expect(nodes.map((n) => [n.id, n.hasChildren, n.icon])).toEqual([
       ["topic:c1:__consumer_offsets", false, "FileLock"],

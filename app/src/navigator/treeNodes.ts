@@ -7,6 +7,7 @@ import type { Tab } from "../stores/tabStore";
 import { parseDsl, getAlertStatements } from "../query/parser";
 import type { AlertDefinition, LegacyAlert, QueryFile, TriggeredAlert } from "../query/types";
 import type { TreeNode } from "./treeNode";
+import { sortInSlices } from "./sliceSort";
 
 export type CategoryType = "queryEditor" | "consumers" | "topics" | "consumerGroups" | "brokers" | "alerts";
 
@@ -84,17 +85,25 @@ export function buildClusterCategories(clusterId: string, counts: CategoryCounts
 const isTopicBrowserOf = (tab: Tab, clusterId: string, topicName: string) =>
   tab.type === "topicBrowser" && tab.clusterId === clusterId && tab.metadata?.topicName === topicName;
 
-/** Topic rows: internal topics first, each group in the locale's order. */
-export function buildTopicNodes(clusterId: string, topics: readonly Topic[], tabs: readonly Tab[]): TreeNode[] {
-  const sorted = [...topics].sort((a, b) =>
-    a.isInternal !== b.isInternal ? (a.isInternal ? -1 : 1) : a.name.localeCompare(b.name),
-  );
+// The locale's comparison, made once: calling localeCompare per pair is far slower on long lists.
+const byLocale = new Intl.Collator().compare;
+
+const compareTopics = (a: Topic, b: Topic) => (a.isInternal !== b.isInternal ? (a.isInternal ? -1 : 1) : byLocale(a.name, b.name));
+
+/**
+ * Topic rows: internal topics first, each group in the locale's order. Sorted in slices:
+ * tens of thousands of topics must not hold the window for more than a frame or two.
+ */
+export async function buildTopicNodes(clusterId: string, topics: readonly Topic[], tabs: readonly Tab[]): Promise<TreeNode[]> {
+  const sorted = await sortInSlices(topics, compareTopics);
+  const browsed = new Set(tabs.filter((tab) => tab.type === "topicBrowser" && tab.clusterId === clusterId).map((tab) => tab.metadata?.topicName));
+  const parentId = categoryNodeId(clusterId, "topics");
   return sorted.map((t) => ({
     id: topicNodeId(clusterId, t.name),
     type: "topic",
     name: t.name,
-    parentId: categoryNodeId(clusterId, "topics"),
-    hasChildren: tabs.some((tab) => isTopicBrowserOf(tab, clusterId, t.name)),
+    parentId,
+    hasChildren: browsed.has(t.name),
     icon: t.isInternal ? "FileLock" : "FileText",
     metadata: {
       clusterId,
@@ -242,6 +251,41 @@ export function buildActiveConsumerNode(consumer: RegisteredConsumer): TreeNode 
 
 export function consumersOf(registry: ReadonlyMap<string, RegisteredConsumer>, clusterId: string): RegisteredConsumer[] {
   return [...registry.values()].filter((c) => c.clusterId === clusterId);
+}
+
+function sameMetadata(a: TreeNode["metadata"], b: TreeNode["metadata"]): boolean {
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => Object.is(a[k], b[k]));
+}
+
+function sameNode(a: TreeNode, b: TreeNode): boolean {
+  return (
+    a.id === b.id &&
+    a.type === b.type &&
+    a.name === b.name &&
+    a.parentId === b.parentId &&
+    a.hasChildren === b.hasChildren &&
+    a.icon === b.icon &&
+    sameMetadata(a.metadata, b.metadata)
+  );
+}
+
+/**
+ * A reloaded list that keeps the earlier node objects where nothing changed, and the
+ * earlier list itself when no row changed, so a refresh redraws only what it changed.
+ */
+export function reuseNodes(previous: readonly TreeNode[] | undefined, next: TreeNode[]): TreeNode[] {
+  if (previous === undefined) return next;
+  const byId = new Map(previous.map((n) => [n.id, n]));
+  let unchanged = previous.length === next.length;
+  const out = next.map((n, i) => {
+    const old = byId.get(n.id);
+    const kept = old !== undefined && sameNode(old, n) ? old : n;
+    if (kept !== previous[i]) unchanged = false;
+    return kept;
+  });
+  return unchanged ? (previous as TreeNode[]) : out;
 }
 
 export type BadgeTone = "amber" | "yellow" | "orange" | "cyan" | "green" | "blue" | "destructive" | "plain";

@@ -35,6 +35,7 @@ function setup() {
     setLoading: (a) => store.set(setLoadingAtom, a),
     setError: (a) => store.set(setErrorAtom, a),
     consumers: () => store.get(activeConsumersAtom),
+    childrenLoaded: (id) => Object.hasOwn(store.get(nodeChildrenAtom), id),
   });
   const children = (id: string) => store.get(nodeChildrenAtom)[id];
   return { store, loaders, children };
@@ -185,5 +186,36 @@ describe("navigator state", () => {
     tabs.closeTabsForCluster("c1");
     expect(tabsOf()).toEqual([]);
     stop();
+  });
+
+  it("leaves rows and count in agreement after either refresh, and keeps unchanged rows", async () => {
+    const topic = (name: string) => ({ name, partitionCount: 1, replicationFactor: 1, isInternal: false });
+    let topics = [topic("a"), topic("b")];
+    fakeBridge({ ...lists, kafka_list_topics: () => ({ topics }) });
+    const { loaders, children } = setup();
+    const topicsCount = () => children("cluster:c1")?.find((n) => n.id === "category:c1:topics")?.metadata.itemCount;
+    await loaders.loadClusterCategories("c1");
+    await loaders.reloadCategory("c1", "topics");
+    const [a, b] = children("category:c1:topics");
+
+    // A topic made elsewhere, then the category's own Refresh.
+    topics = [topic("b"), topic("c"), topic("a")];
+    await loaders.reloadCategory("c1", "topics");
+    expect(names(children("category:c1:topics"))).toEqual(["a", "b", "c"]);
+    expect(topicsCount()).toBe(3);
+    expect(children("category:c1:topics").slice(0, 2)).toEqual([a, b]);
+    expect(children("category:c1:topics")[0]).toBe(a);
+
+    // One removed elsewhere, then the panel's Refresh: the open list follows it too.
+    topics = [topic("c"), topic("a")];
+    await loaders.handleRefresh();
+    expect(names(children("category:c1:topics"))).toEqual(["a", "c"]);
+    expect(topicsCount()).toBe(2);
+
+    // Nothing changed: the very same list stays, so nothing is redrawn.
+    const same = children("category:c1:topics");
+    await loaders.handleRefresh();
+    await loaders.reloadCategory("c1", "topics");
+    expect(children("category:c1:topics")).toBe(same);
   });
 });

@@ -8,23 +8,27 @@ interface Handlers {
   loadChildren: (node: TreeNode) => Promise<void>;
   onActivate: (node: TreeNode) => void;
   onSelect: (node: TreeNode) => void;
+  /** Scrolls the visible row at this index into view; rows out of view are not drawn. */
+  reveal: (index: number) => void;
 }
 
 /** The tree container's key handler: one action per key press over the visible rows. */
-export function useTreeKeyboard(roots: readonly TreeNode[], { loadChildren, onActivate, onSelect }: Handlers) {
+export function useTreeKeyboard(roots: readonly TreeNode[], { loadChildren, onActivate, onSelect, reveal }: Handlers) {
   const store = useStore();
   return useCallback(
     (event: React.KeyboardEvent) => {
+      // Keys meant for a control inside a row, or for a menu drawn in a portal under one, are theirs alone.
+      if (event.target !== event.currentTarget) return;
       const view = { expanded: store.get(expandedNodesAtom), children: store.get(nodeChildrenAtom) };
-      const action = keyAction(event.key, visibleNodes(roots, view), store.get(focusedNodeIdAtom), view);
+      const visible = visibleNodes(roots, view);
+      const action = keyAction(event.key, visible, store.get(focusedNodeIdAtom), view);
       if (!action) return;
       event.preventDefault();
       event.stopPropagation();
       switch (action.kind) {
         case "focus":
           store.set(focusNodeAtom, action.nodeId);
-          for (const el of (event.currentTarget as HTMLElement).querySelectorAll<HTMLElement>("[data-node-id]"))
-            if (el.dataset.nodeId === action.nodeId) el.scrollIntoView?.({ block: "nearest" });
+          reveal(visible.findIndex((n) => n.id === action.nodeId));
           break;
         case "expand":
           void (async () => {
@@ -43,6 +47,6 @@ export function useTreeKeyboard(roots: readonly TreeNode[], { loadChildren, onAc
           break;
       }
     },
-    [store, roots, loadChildren, onActivate, onSelect],
+    [store, roots, loadChildren, onActivate, onSelect, reveal],
   );
 }

@@ -4,6 +4,7 @@ import { activeConsumersAtom } from "../stores/consumerAtoms";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
 import { createTreeLoaders, type TreeSetters } from "./treeLoaders";
+import { nodeChildrenAtom } from "./treeAtoms";
 
 /** The navigator's loaders, plus the page lists the tree shows. */
 export function useTreeLoaders(
@@ -17,7 +18,14 @@ export function useTreeLoaders(
   const alertDefinitions = useAlertStore((s) => s.alertDefinitions);
   const queryFiles = useQueryFileStore((s) => s.files);
   const loaders = useMemo(
-    () => createTreeLoaders({ setChildren, setLoading, setError, consumers: () => store.get(activeConsumersAtom) }),
+    () =>
+      createTreeLoaders({
+        setChildren,
+        setLoading,
+        setError,
+        consumers: () => store.get(activeConsumersAtom),
+        childrenLoaded: (nodeId) => Object.hasOwn(store.get(nodeChildrenAtom), nodeId),
+      }),
     [setChildren, setLoading, setError, store],
   );
   return { ...loaders, activeConsumers, alerts, alertDefinitions, queryFiles };
