@@ -233,7 +233,7 @@ export function ClusterDialog({ open, cluster, onClose, onSaved }: ClusterDialog
               className={joinClasses("flex items-start gap-2 text-sm", testResult.success ? "text-green-600" : "text-destructive")}
             >
               {testResult.success ? <CircleCheck className="mt-0.5 size-4 shrink-0" /> : <CircleAlert className="mt-0.5 size-4 shrink-0" />}
-              <span className="break-all">{testResult.message}</span>
+              <span className="[overflow-wrap:anywhere]">{testResult.message}</span>
             </div>
           )}
           {saveError && (
