@@ -37,17 +37,9 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
       text,
     );
   // A broker row may carry " (Controller)" after its name.
+  // Broker rows of the controller carry a suffix.
   const rowRef = (name) =>
-    driver.waitFor(() =>
-      driver.execute(
-        `return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => {
-           const n = r.querySelector('[data-testid=tree-node-name]')?.textContent;
-           return n === arguments[0] || n === arguments[0] + " (Controller)";
-         }) ?? null`,
-        name,
-      ),
-      30000,
-    );
+    driver.waitFor(async () => (await driver.treeRow(name, null, 3000).catch(() => null)) ?? driver.treeRow(`${name} (Controller)`, null, 3000).catch(() => null), 30000);
   const pointer = async (ref, clicks) => {
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
     for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 });

@@ -141,22 +141,13 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
     await driver.request("DELETE", driver.s("/actions"));
   };
-  const rowRef = (name, scope = "") =>
-    driver.waitFor(
-      () =>
-        driver.execute(
-          "return [...document.querySelectorAll(arguments[1] + ' [data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
-          name,
-          scope,
-        ),
-      30000,
-    );
+  const rowRef = (name, cluster = null) => driver.treeRow(name, cluster);
   const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
   const counts = () => textOf("[data-testid=status-counts]");
 
   // Opens a browser on the topic of a connected cluster and reads it from Earliest.
   async function browseFromEarliest(clusterName, expected) {
-    await pointer(await rowRef(topic, block(clusterName)), 1, 2);
+    await pointer(await rowRef(topic, clusterName), 1, 2);
     await click("[data-testid=tree-menu-browse]");
     await driver.waitFor(() => exists("[data-testid=topic-browser]"), 20000);
     await clickText("[data-testid=consumer-control-bar] button", "Earliest");
@@ -177,7 +168,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
     await pointer(await rowRef(name), 2);
     await driver.waitFor(() => exists(`${block(name)}[data-status=connected]`), 30000);
-    await pointer(await rowRef("Topics", block(name)), 1);
+    await pointer(await rowRef("Topics", name), 1);
     return saved.value.clusterId;
   }
 
@@ -407,7 +398,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     await stopAndCloseTab();
     await pointer(await rowRef("i13 export"), 2);
     await driver.waitFor(() => exists(`${block("i13 export")}[data-status=connected]`), 30000);
-    await pointer(await rowRef("Topics", block("i13 export")), 1);
+    await pointer(await rowRef("Topics", "i13 export"), 1);
     await browseFromEarliest("i13 export", fixture.length);
     assert.match(await headings(), /Trace\s+User/);
     await clickText("[data-testid=status-line] button", "Columns");

@@ -34,8 +34,15 @@ describe("the page's frame", () => {
     stopDisplay();
   });
 
+  // The stored theme is applied just after the first paint: wait until root and toggle agree.
+  const settledTheme = () =>
+    driver.waitFor(async () => {
+      const dark = await rootIsDark();
+      return (await attr("[data-testid=theme-toggle]", "aria-label")) === (dark ? "Switch to light mode" : "Switch to dark mode") && { dark };
+    });
+
   it("switches the theme from the title bar and keeps it across a restart", async () => {
-    const startDark = await rootIsDark();
+    const startDark = (await settledTheme()).dark;
     const toggle = await driver.find("[data-testid=theme-toggle]");
     assert.equal(await attr("[data-testid=theme-toggle]", "aria-label"), startDark ? "Switch to light mode" : "Switch to dark mode");
     await driver.click(toggle);
@@ -44,7 +51,7 @@ describe("the page's frame", () => {
     assert.equal(stored, JSON.stringify(startDark ? "light" : "dark"));
 
     await restart();
-    assert.equal(await rootIsDark(), !startDark);
+    assert.equal((await settledTheme()).dark, !startDark);
     assert.equal(await attr("[data-testid=theme-toggle]", "aria-label"), startDark ? "Switch to dark mode" : "Switch to light mode");
   });
 
@@ -78,7 +85,7 @@ describe("the page's frame", () => {
     assert.equal(await driver.execute("return localStorage.getItem('activityLog.orvane.panelOpen')"), "true");
 
     await restart();
-    assert.equal(await attr("[data-testid=activity-log-panel]", "data-open"), "true");
+    await driver.waitFor(async () => (await attr("[data-testid=activity-log-panel]", "data-open")) === "true");
     await pressCtrlBacktick();
     await driver.waitFor(async () => (await attr("[data-testid=activity-log-panel]", "data-open")) === "false");
     assert.equal(await driver.execute("return localStorage.getItem('activityLog.orvane.panelOpen')"), "false");

@@ -222,3 +222,50 @@ Driver.prototype.windowRect = function () {
 Driver.prototype.setWindowRect = function (rect) {
   return this.request("POST", this.s("/window/rect"), rect);
 };
+
+// The navigator draws only the rows in sight and its rows are flat: a row of a
+// cluster is any row after that cluster's own row and before the next one. Finds
+// the row named `name` (within `cluster` when given), scrolling the tree from the
+// top when it is not drawn, and answers its element reference.
+Driver.prototype.treeRow = function (name, cluster = null, timeout = 30000) {
+  return this.waitFor(
+    () =>
+      this.executeAsync(
+        `const [name, cluster, done] = arguments;
+         const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+         const scroller = document.querySelector('[data-testid=cluster-tree]');
+         const scan = (state) => {
+           for (const r of document.querySelectorAll('[data-testid=tree-row]')) {
+             const own = r.closest('[data-testid=cluster-block]');
+             if (own) state.cluster = own.getAttribute('data-cluster-name');
+             if ((!cluster || state.cluster === cluster) && r.querySelector('[data-testid=tree-node-name]')?.textContent === name) return r;
+           }
+           return null;
+         };
+         (async () => {
+           if (!scroller) return null;
+           const first = document.querySelector('[data-testid=tree-row]');
+           // Drawn already, with its cluster's row in sight: no scrolling.
+           if (!cluster || document.querySelector('[data-testid=cluster-block][data-cluster-name="' + cluster + '"]')) {
+             const found = scan({ cluster: null });
+             if (found) return found;
+           }
+           scroller.scrollTop = 0;
+           await frames();
+           const state = { cluster: null };
+           for (let guard = 0; guard < 2000; guard++) {
+             const found = scan(state);
+             if (found) return found;
+             const before = scroller.scrollTop;
+             scroller.scrollTop = before + Math.max(32, scroller.clientHeight - 64);
+             await frames();
+             if (scroller.scrollTop === before) return null;
+           }
+           return null;
+         })().then(done, () => done(null));`,
+        name,
+        cluster,
+      ),
+    timeout,
+  );
+};

@@ -36,14 +36,7 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     );
   };
   const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
-  const rowIn = (cluster, name) =>
-    driver.waitFor(() =>
-      driver.execute(
-        "return [...document.querySelectorAll(arguments[0] + ' [data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[1]) ?? null",
-        block(cluster),
-        name,
-      ),
-    20000);
+  const rowIn = (cluster, name) => driver.treeRow(name, cluster);
   const pointer = async (ref, clicks, button = 0) => {
     // A long topic list of another cluster can push the row out of the window.
     await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
