@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { useAtomValue, useStore } from "jotai";
+import { useStore } from "jotai";
 import { activeConsumersAtom } from "../stores/consumerAtoms";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
@@ -12,7 +12,6 @@ export function useTreeLoaders(
   setError: TreeSetters["setError"],
 ) {
   const store = useStore();
-  const activeConsumers = useAtomValue(activeConsumersAtom);
   const alerts = useAlertStore((s) => s.alerts);
   const alertDefinitions = useAlertStore((s) => s.alertDefinitions);
   const queryFiles = useQueryFileStore((s) => s.files);
@@ -20,5 +19,5 @@ export function useTreeLoaders(
     () => createTreeLoaders({ setChildren, setLoading, setError, consumers: () => store.get(activeConsumersAtom) }),
     [setChildren, setLoading, setError, store],
   );
-  return { ...loaders, activeConsumers, alerts, alertDefinitions, queryFiles };
+  return { ...loaders, alerts, alertDefinitions, queryFiles };
 }
