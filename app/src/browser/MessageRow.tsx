@@ -3,6 +3,7 @@ import { ChevronDown, ChevronRight, Copy, Maximize2 } from "lucide-react";
 import type { KafkaMessage } from "../bridge/types";
 import { Badge, Button, WithTooltip } from "../ui";
 import { virtualColumnText, type ColumnEntry } from "./columnLayout";
+import { isValidJson } from "../format/jsonText";
 import { formatTime, valueDisplay, valuePreview } from "./messageText";
 
 export interface RowProps {
@@ -167,8 +168,9 @@ function Expanded({ message: m, rowKey, compacted, copiedKey, onCopy, onDetails 
 /** One message line, with its expansion below it when open. */
 export const MessageRow = memo(function MessageRow(props: RowProps) {
   const { message: m, rowKey, columns, compacted, expanded, onToggle, onMenu } = props;
-  // Only rows in sight are rendered, so the JSON test runs for them alone.
-  const isJson = m.valueFormat === "json" && valueDisplay(m).isJson;
+  // Only rows in sight are rendered, so the JSON test runs for them alone; the
+  // badge needs no laid-out text.
+  const isJson = m.valueFormat === "json" && isValidJson(m.value);
   return (
     <div className="border-b" data-testid="message-row" data-offset={m.offset} data-partition={m.partition}>
       <div

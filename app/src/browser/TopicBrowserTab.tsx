@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { useAtomValue, useSetAtom, useStore } from "jotai";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 import { ArrowUp, Download, Pause, Columns3, Trash2 } from "lucide-react";
 import type { KafkaMessage } from "../bridge/types";
+import type { ColumnEntry } from "./columnLayout";
 import { kafkaGetTopicDetails } from "../bridge/commands";
 import { newFilterId } from "../query";
 import { useTabStore } from "../stores/tabStore";
@@ -16,7 +17,7 @@ import { loadColumnLayoutAtom, visibleColumnsAtom } from "./columnLayout";
 import { ConsumerControlBar } from "./ConsumerControlBar";
 import { MessageDetailsDialog } from "./MessageDetailsDialog";
 import { ColumnHeader, MessageRow } from "./MessageRow";
-import { initialAnchor, nextAnchor } from "./anchoring";
+import { initialAnchor, nextAnchor, type Anchor } from "./anchoring";
 import { bridgeConsumerCalls, endTab, resumeTabConsumer, startTabConsumer, stopTabConsumer } from "./consumerActions";
 import { formatSize, rowKey, wholeMessageText } from "./messageText";
 import {
@@ -25,6 +26,8 @@ import {
   filteredMessagesAtom,
   messageStatsAtom,
   registerTopicBrowserTabAtom,
+  tabHasBufferedAtom,
+  tabHasRowsAtom,
   tabConsumerIdAtom,
   tabPausedAtom,
   tabRunningConsumerAtom,
@@ -72,8 +75,8 @@ const copyText = (text: string) => navigator.clipboard.writeText(text);
 export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: TopicBrowserTabProps) {
   const store = useStore();
   const settings = useAtomValue(tabSettingsAtom(tabId));
-  const messages = useAtomValue(filteredMessagesAtom(tabId));
-  const stats = useAtomValue(messageStatsAtom(tabId));
+  const hasRows = useAtomValue(tabHasRowsAtom(tabId));
+  const hasBuffered = useAtomValue(tabHasBufferedAtom(tabId));
   const runningId = useAtomValue(tabRunningConsumerAtom(tabId));
   const paused = useAtomValue(tabPausedAtom(tabId)) && runningId !== null;
   const starting = useAtomValue(tabStartingAtom(tabId));
@@ -112,14 +115,6 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
     anchor.current = initialAnchor();
     setExpanded(new Set());
   };
-  anchor.current = following ? { firstIndex: anchor.current.firstIndex, list: messages } : nextAnchor(anchor.current, messages);
-
-  useEffect(() => {
-    if (!following || messages.length === 0) return;
-    const frame = requestAnimationFrame(() => list.current?.scrollToIndex({ index: 0, align: "start" }));
-    return () => cancelAnimationFrame(frame);
-  }, [following, messages]);
-
   useEffect(() => {
     if (copiedKey === null) return;
     const timer = setTimeout(() => setCopiedKey(null), 2000);
@@ -170,7 +165,7 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
     setExportMenu(false);
     setExporting(true);
     try {
-      await exportMessages({ messages, topicName, format });
+      await exportMessages({ messages: store.get(filteredMessagesAtom(tabId)), topicName, format });
     } catch (e) {
       console.error("Export failed:", e);
       // A failed save must not look like a finished one.
@@ -206,8 +201,6 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
   }
 
   const running = runningId !== null;
-  const countText =
-    stats.filtered === stats.buffered ? `${stats.buffered} messages` : `Showing ${stats.filtered} of ${stats.buffered} buffered`;
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="topic-browser">
@@ -245,16 +238,12 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
             <Pause className="size-3" /> PAUSED
           </span>
         )}
-        <span data-testid="status-counts">
-          {countText}
-          {stats.total > stats.buffered && ` (${stats.total.toLocaleString()} total received)`}
-        </span>
-        {stats.memoryBytes > 0 && <span className="text-muted-foreground">{formatSize(stats.memoryBytes)}</span>}
+        <StatusCounts tabId={tabId} />
         <div className="relative ml-auto flex items-center gap-1">
           <Button variant="ghost" size="sm" className="h-6 text-xs" onClick={() => setColumnDialog(true)}>
             <Columns3 /> Columns
           </Button>
-          {messages.length > 0 && (
+          {hasRows && (
             <Button variant="ghost" size="sm" className="h-6 text-xs" disabled={exporting} onClick={() => setExportMenu((o) => !o)}>
               <Download /> Export
             </Button>
@@ -268,7 +257,7 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
               ))}
             </div>
           )}
-          {!following && messages.length > 0 && (
+          {!following && hasRows && (
             <Button
               variant="ghost"
               size="sm"
@@ -281,7 +270,7 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
               <ArrowUp /> Follow
             </Button>
           )}
-          {stats.buffered > 0 && (
+          {hasBuffered && (
             <Button variant="ghost" size="sm" className="h-6 text-xs" onClick={onClear}>
               <Trash2 /> Clear
             </Button>
@@ -292,20 +281,20 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
       {paused && (
         <div className="flex items-center gap-3 border-b bg-amber-500/10 px-3 py-1.5 text-xs" data-testid="paused-banner">
           <span className="font-medium">Consumer paused</span>
-          <span className="text-muted-foreground">Buffer limit reached ({stats.buffered} messages)</span>
+          <BufferLimitText tabId={tabId} />
           <Button size="sm" className="ml-auto h-6 text-xs" onClick={() => void onResume()}>
             Resume
           </Button>
         </div>
       )}
 
-      {messages.length === 0 ? (
+      {!hasRows ? (
         <div className="flex flex-1 items-center justify-center text-sm text-muted-foreground" data-testid="browser-empty">
           {running && !paused ? (
             <span className="flex items-center gap-2">
               <span className="size-2 animate-pulse rounded-full bg-green-500" /> Waiting for messages...
             </span>
-          ) : stats.buffered > 0 ? (
+          ) : hasBuffered ? (
             "No messages match current filters"
           ) : (
             "Start consumer to receive messages"
@@ -314,35 +303,20 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
       ) : (
         <>
           <ColumnHeader columns={columns} onConfigure={() => setColumnDialog(true)} />
-          <Virtuoso
-            ref={list}
-            className="min-h-0 flex-1"
-            data={messages}
-            firstItemIndex={anchor.current.firstIndex}
-            initialTopMostItemIndex={0}
-            computeItemKey={(_, m) => rowKey(tabId, m)}
-            atTopThreshold={5}
-            atTopStateChange={(atTop) => atTop && setFollowing(true)}
-            onScroll={(e) => {
-              if ((e.currentTarget as HTMLElement).scrollTop > 5) setFollowing(false);
-            }}
-            itemContent={(_, m) => {
-              const key = rowKey(tabId, m);
-              return (
-                <MessageRow
-                  message={m}
-                  rowKey={key}
-                  columns={columns}
-                  compacted={compacted}
-                  expanded={expanded.has(key)}
-                  copiedKey={copiedKey?.startsWith(key + "-") ? copiedKey : null}
-                  onToggle={onToggle}
-                  onMenu={onMenu}
-                  onCopy={onCopy}
-                  onDetails={setDetails}
-                />
-              );
-            }}
+          <MessageList
+            tabId={tabId}
+            list={list}
+            anchor={anchor}
+            following={following}
+            setFollowing={setFollowing}
+            columns={columns}
+            compacted={compacted}
+            expanded={expanded}
+            copiedKey={copiedKey}
+            onToggle={onToggle}
+            onMenu={onMenu}
+            onCopy={onCopy}
+            onDetails={setDetails}
           />
         </>
       )}
@@ -383,3 +357,85 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
     </div>
   );
 }
+
+// The counts change with every arrival: only these parts of the tab redraw for them.
+function StatusCounts({ tabId }: { tabId: string }) {
+  const stats = useAtomValue(messageStatsAtom(tabId));
+  const countText =
+    stats.filtered === stats.buffered ? `${stats.buffered} messages` : `Showing ${stats.filtered} of ${stats.buffered} buffered`;
+  return (
+    <>
+      <span data-testid="status-counts">
+        {countText}
+        {stats.total > stats.buffered && ` (${stats.total.toLocaleString()} total received)`}
+      </span>
+      {stats.memoryBytes > 0 && <span className="text-muted-foreground">{formatSize(stats.memoryBytes)}</span>}
+    </>
+  );
+}
+
+function BufferLimitText({ tabId }: { tabId: string }) {
+  const { buffered } = useAtomValue(messageStatsAtom(tabId));
+  return <span className="text-muted-foreground">Buffer limit reached ({buffered} messages)</span>;
+}
+
+interface MessageListProps {
+  tabId: string;
+  list: RefObject<VirtuosoHandle | null>;
+  anchor: RefObject<Anchor>;
+  following: boolean;
+  setFollowing: (following: boolean) => void;
+  columns: ColumnEntry[];
+  compacted: boolean;
+  expanded: Set<string>;
+  copiedKey: string | null;
+  onToggle: (key: string) => void;
+  onMenu: (e: React.MouseEvent, message: KafkaMessage) => void;
+  onCopy: (key: string, text: string) => void;
+  onDetails: (message: KafkaMessage) => void;
+}
+
+const MessageList = memo(function MessageList(props: MessageListProps) {
+  const { tabId, list, anchor, following, setFollowing, columns, compacted, expanded, copiedKey, onToggle, onMenu, onCopy, onDetails } = props;
+  const messages = useAtomValue(filteredMessagesAtom(tabId));
+  anchor.current = following ? { firstIndex: anchor.current.firstIndex, list: messages } : nextAnchor(anchor.current, messages);
+
+  useEffect(() => {
+    if (!following || messages.length === 0) return;
+    const frame = requestAnimationFrame(() => list.current?.scrollToIndex({ index: 0, align: "start" }));
+    return () => cancelAnimationFrame(frame);
+  }, [following, messages, list]);
+
+  return (
+    <Virtuoso
+      ref={list}
+      className="min-h-0 flex-1"
+      data={messages}
+      firstItemIndex={anchor.current.firstIndex}
+      initialTopMostItemIndex={0}
+      computeItemKey={(_, m) => rowKey(tabId, m)}
+      atTopThreshold={5}
+      atTopStateChange={(atTop) => atTop && setFollowing(true)}
+      onScroll={(e) => {
+        if ((e.currentTarget as HTMLElement).scrollTop > 5) setFollowing(false);
+      }}
+      itemContent={(_, m) => {
+        const key = rowKey(tabId, m);
+        return (
+          <MessageRow
+            message={m}
+            rowKey={key}
+            columns={columns}
+            compacted={compacted}
+            expanded={expanded.has(key)}
+            copiedKey={copiedKey?.startsWith(key + "-") ? copiedKey : null}
+            onToggle={onToggle}
+            onMenu={onMenu}
+            onCopy={onCopy}
+            onDetails={onDetails}
+          />
+        );
+      }}
+    />
+  );
+});

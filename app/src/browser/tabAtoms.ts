@@ -179,6 +179,11 @@ export const messageStatsAtom = atomFamily((tabId: string) =>
   }),
 );
 
+// Yes/no views of the counts, so the parts of the tab that only show or hide
+// on them do not redraw with every arrival.
+export const tabHasRowsAtom = atomFamily((tabId: string) => atom((get) => get(filteredMessagesAtom(tabId)).length > 0));
+export const tabHasBufferedAtom = atomFamily((tabId: string) => atom((get) => get(tabMessagesAtom(tabId)).length > 0));
+
 export const clearTabMessagesAtom = atom(null, (_get, set, tabId: string) => {
   set(tabMessagesAtom(tabId), []);
   set(tabTotalCountAtom(tabId), 0);

@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { useAtomValue, useStore } from "jotai";
+import { useStore } from "jotai";
 import { activeConsumersAtom } from "../stores/consumerAtoms";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
@@ -13,7 +13,6 @@ export function useTreeLoaders(
   setError: TreeSetters["setError"],
 ) {
   const store = useStore();
-  const activeConsumers = useAtomValue(activeConsumersAtom);
   const alerts = useAlertStore((s) => s.alerts);
   const alertDefinitions = useAlertStore((s) => s.alertDefinitions);
   const queryFiles = useQueryFileStore((s) => s.files);
@@ -28,5 +27,5 @@ export function useTreeLoaders(
       }),
     [setChildren, setLoading, setError, store],
   );
-  return { ...loaders, activeConsumers, alerts, alertDefinitions, queryFiles };
+  return { ...loaders, alerts, alertDefinitions, queryFiles };
 }
