@@ -40,9 +40,9 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
   // Broker rows of the controller carry a suffix.
   const rowRef = (name) =>
     driver.waitFor(async () => (await driver.treeRow(name, null, 3000).catch(() => null)) ?? driver.treeRow(`${name} (Controller)`, null, 3000).catch(() => null), 30000);
-  const pointer = async (ref, clicks) => {
+  const pointer = async (ref, clicks, button = 0) => {
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 });
+    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
     await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
     await driver.request("DELETE", driver.s("/actions"));
   };
@@ -111,7 +111,11 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
       return r.ok && r.value.state === "Stable" && r.value.members.length === 2;
     }, 60000);
 
-    await clickRow("Consumer Groups");
+    // The category may have been listed before the members joined: refresh it.
+    await pointer(await rowRef("Consumer Groups"), 1, 2);
+    await driver.click(await driver.waitFor(() => driver.find("[data-testid=tree-menu-refresh]")));
+    const listed = await driver.treeRow(group, null, 5000).catch(() => null);
+    if (!listed) await clickRow("Consumer Groups");
     await doubleClickRow(group);
     await driver.waitFor(() => exists("[data-testid=group-state]"), 20000);
     assert.equal(await textOf("[data-testid=group-state]"), "STABLE");
