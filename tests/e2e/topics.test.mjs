@@ -49,9 +49,15 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     await pointer(ref, 1, 2);
     await click(`[data-testid=tree-menu-${item}]`);
   };
+  const statusOf = (name) => driver.execute("return document.querySelector(arguments[0])?.getAttribute('data-status')", block(name));
+  // The list may redraw between finding the row and the double-click: try again then.
   const connect = async (name) => {
-    await pointer(await rowIn(name, name), 2);
-    await driver.waitFor(async () => (await driver.execute("return document.querySelector(arguments[0])?.getAttribute('data-status')", block(name))) === "connected", 30000);
+    await driver.waitFor(async () => {
+      const status = await statusOf(name);
+      if (status === "connected") return true;
+      if (status !== "connecting") await pointer(await rowIn(name, name), 2).catch(() => {});
+      return driver.waitFor(async () => (await statusOf(name)) === "connected", 10000).catch(() => false);
+    }, 45000);
   };
   const openDetails = async (cluster, topic) => {
     await pointer(await rowIn(cluster, "Topics"), 1);
