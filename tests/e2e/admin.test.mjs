@@ -28,14 +28,7 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
   const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
   const clickText = (css, text) =>
     driver.execute("const e = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]); e.click(); return true;", css, text);
-  const type = (css, text) =>
-    driver.execute(
-      `const el = document.querySelector(arguments[0]);
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      text,
-    );
+  const type = (css, text) => driver.type(css, text);
   // A broker row may carry " (Controller)" after its name.
   // Broker rows of the controller carry a suffix.
   const rowRef = (name) =>

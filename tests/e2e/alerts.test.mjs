@@ -32,21 +32,10 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       await driver.click(await driver.find(css));
       return true;
     }).catch(async (e) => {
-      const { writeFileSync } = await import("node:fs");
-      writeFileSync("/tmp/i17/fail.png", await driver.screenshot());
       const hit = await driver.execute("const b = document.querySelector(arguments[0]); if (!b) return 'none'; const r = b.getBoundingClientRect(); const h = document.elementFromPoint(r.x + r.width/2, r.y + r.height/2); return JSON.stringify([r.x, r.y, r.width, r.height]) + ' ' + (h ? h.outerHTML.slice(0, 300) : 'null')", css);
       throw new Error(`${e.message}; ${css} covered by ${hit}`);
     });
-  const type = async (css, text) => {
-    await driver.waitFor(() => driver.find(css));
-    await driver.execute(
-      `const el = document.querySelector(arguments[0]);
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      text,
-    );
-  };
+  const type = (css, text) => driver.type(css, text);
   const pointer = async (ref, clicks, button = 0) => {
     const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
     for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
@@ -124,8 +113,6 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       }
       return driver.waitFor(async () => (await textOf("[data-testid=alert-topic]"))?.includes(topic), 1000).catch(() => false);
     }, 30000).catch(async (e) => {
-      const { writeFileSync } = await import("node:fs");
-      writeFileSync("/tmp/i17/fail.png", await driver.screenshot());
       throw new Error(`${e.message}; topic box reads ${await textOf("[data-testid=alert-topic]")}, options ${await textsOf("[data-testid=alert-topic-option]")}`);
     });
     // A retry can leave the list open over the form.

@@ -37,14 +37,7 @@ export class BrowserPage {
 
   // Sets a field's text as typing does, through the input event React listens to.
   async type(css, text) {
-    await this.driver.waitFor(() => this.exists(css));
-    await this.driver.execute(
-      `const el = document.querySelector(arguments[0]);
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      text,
-    );
+    await this.driver.type(css, text);
   }
 
   async pointer(ref, clicks, button = 0) {

@@ -122,17 +122,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
     }, 20000);
   };
   const clickText = async (css, text) => driver.click(idOf(await byText(css, text)));
-  const type = async (css, text, index = 0) => {
-    await driver.waitFor(() => driver.find(css));
-    await driver.execute(
-      `const el = document.querySelectorAll(arguments[0])[arguments[2]];
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      text,
-      index,
-    );
-  };
+  const type = (css, text, index = 0) => driver.type(css, text, index);
   const pointer = async (ref, clicks, button = 0) => {
     // Long topic lists put the row out of sight.
     await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);

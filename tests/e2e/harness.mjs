@@ -269,3 +269,18 @@ Driver.prototype.treeRow = function (name, cluster = null, timeout = 30000) {
     timeout,
   );
 };
+
+// Sets the text of the `index`th field matching `css` as typing does, through the
+// input event the page listens to. (The driver's own typing sometimes loses the
+// shift key after pointer actions: ":" turns ";".)
+Driver.prototype.type = async function (css, text, index = 0) {
+  await this.waitFor(() => this.find(css));
+  await this.execute(
+    `const el = document.querySelectorAll(arguments[0])[arguments[2]];
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));`,
+    css,
+    text,
+    index,
+  );
+};

@@ -25,18 +25,7 @@ describe("the cluster navigator", () => {
   const attr = (css, name) => driver.execute("const e = document.querySelector(arguments[0]); return e && e.getAttribute(arguments[1]);", css, name);
   const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
   const click = async (css) => driver.click(await driver.waitFor(() => driver.find(css)));
-  // Sets a field's text as typing does, through the input event the page listens to. (The
-  // driver's own typing sometimes loses the shift key after pointer actions: ":" turns ";".)
-  const type = async (css, text) => {
-    await driver.waitFor(() => driver.find(css));
-    await driver.execute(
-      `const el = document.querySelector(arguments[0]);
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, arguments[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));`,
-      css,
-      text,
-    );
-  };
+  const type = (css, text) => driver.type(css, text);
   const rowNames = () => driver.execute("return [...document.querySelectorAll('[data-testid=tree-node-name]')].map((e) => e.textContent)");
   const rowRef = (name) =>
     driver.waitFor(() =>
