@@ -211,7 +211,10 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       throw new Error(`${e.message}; results read ${await textOf("[data-testid=results-count]")}`);
     });
     assert.ok(await exists("[data-testid=results-live]"));
-    assert.equal((await textsOf("[data-testid=result-value]"))[0], "m1499");
+    // The virtual list draws its rows a frame after the count changes.
+    await driver.waitFor(async () => (await textsOf("[data-testid=result-value]"))[0] === "m1499", 10000).catch(async (e) => {
+      throw new Error(`${e.message}; first rows ${(await textsOf("[data-testid=result-value]")).slice(0, 3)}`);
+    });
 
     // Stopped behind the view's back: its own Stop is then refused.
     assert.ok((await driver.invoke("kafka_stop_consuming", { clusterId, consumerId })).ok);
