@@ -1,8 +1,9 @@
 import type * as React from "react";
-import { ChevronDown, ChevronRight, CircleAlert, Folder, Loader2, type LucideIcon } from "lucide-react";
+import { ChevronDown, ChevronRight, CircleAlert, Folder, type LucideIcon } from "lucide-react";
 import { joinClasses } from "../ui/joinClasses";
 import type { TreeNode } from "./treeNode";
 import { nodeHasChildren, type NodeState } from "./treeAtoms";
+import { TreeSpinner } from "./TreeSpinner";
 
 export interface TreeViewProps {
   node: TreeNode;
@@ -81,7 +82,7 @@ export function TreeView(props: TreeViewProps) {
                 onDoubleClick={(e) => e.stopPropagation()}
               >
                 {state.isLoading ? (
-                  <Loader2 className="size-3.5 animate-spin" />
+                  <TreeSpinner className="size-3.5" />
                 ) : state.isExpanded ? (
                   <ChevronDown className="size-3.5" />
                 ) : (
@@ -90,7 +91,7 @@ export function TreeView(props: TreeViewProps) {
               </button>
             )}
             {props.renderIcon?.(node, state) ?? <Icon className="shrink-0" style={{ width: iconSize, height: iconSize }} aria-hidden />}
-            {hideChevron && state.isLoading && <Loader2 className="size-3.5 shrink-0 animate-spin" aria-label="Loading" />}
+            {hideChevron && state.isLoading && <TreeSpinner className="size-3.5 shrink-0" label="Loading" />}
             <span className="min-w-0 flex-1 truncate" title={node.name} data-testid="tree-node-name">
               {node.name}
             </span>

@@ -4,7 +4,7 @@ import { kafkaListBrokers, kafkaListConsumerGroups, kafkaListTopics } from "../b
 import type { Topic } from "../bridge/types";
 import { rejectionText } from "../bridge/rejection";
 import { useClusterStore } from "../stores/clusterStore";
-import { useTabStore } from "../stores/tabStore";
+import { useTabStore, type Tab } from "../stores/tabStore";
 import type { RegisteredConsumer } from "../stores/consumerAtoms";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
@@ -20,12 +20,14 @@ import {
   buildNewQueryNode,
   buildOpenTabNodes,
   buildQueryFileNode,
+  browsedTopics,
   buildTopicNodes,
   categoryNodeId,
   clusterIdFromNodeId,
   clusterNodeId,
   consumersOf,
   countsAsConnected,
+  sameTopicList,
   type CategoryType,
 } from "./treeNodes";
 
@@ -73,10 +75,38 @@ export function connectedClusterIds(): string[] {
   return clusters.filter((c) => countsAsConnected(connectionStates[c.id]?.status)).map((c) => c.id);
 }
 
-const topicNodes = (clusterId: string, topics: readonly Topic[]) => buildTopicNodes(clusterId, topics, useTabStore.getState().tabs);
+/** A cluster's last topic listing and the rows built from it. */
+interface TopicRows {
+  topics: readonly Topic[];
+  browsed: string;
+  nodes: Promise<TreeNode[]>;
+}
+
+const browsedKey = (clusterId: string, tabs: readonly Tab[]) => [...browsedTopics(clusterId, tabs)].sort().join("\n");
 
 export function createTreeLoaders(setters: TreeSetters) {
   const { setChildren, setLoading, setError } = setters;
+  const topicRows = new Map<string, TopicRows>();
+
+  /**
+   * The topic rows of a listing. An unchanged listing gets the very rows of the last one:
+   * sorting tens of thousands of names again would only delay the click that opens them.
+   */
+  function topicNodes(clusterId: string, topics: readonly Topic[]): Promise<TreeNode[]> {
+    const tabs = useTabStore.getState().tabs;
+    const browsed = browsedKey(clusterId, tabs);
+    const last = topicRows.get(clusterId);
+    if (last && last.browsed === browsed && sameTopicList(last.topics, topics)) return last.nodes;
+    const nodes = buildTopicNodes(clusterId, topics, tabs);
+    topicRows.set(clusterId, { topics, browsed, nodes });
+    return nodes;
+  }
+
+  /** The rows of the cluster's last topic listing (built or being built), while the open browsers are the same. */
+  function topicRowsAtHand(clusterId: string): Promise<TreeNode[]> | undefined {
+    const last = topicRows.get(clusterId);
+    return last?.browsed === browsedKey(clusterId, useTabStore.getState().tabs) ? last.nodes : undefined;
+  }
 
   function categoriesFor(clusterId: string, remembered: RememberedCounts): TreeNode[] {
     return buildClusterCategories(clusterId, {
@@ -100,9 +130,11 @@ export function createTreeLoaders(setters: TreeSetters) {
       rememberedCounts.set(clusterId, counts);
       setChildren({ parentId: nodeId, children: categoriesFor(clusterId, counts) });
       setError({ nodeId, error: null });
+      // The topic rows are built now, in slices, so that opening the category finds them ready.
+      const topicRowsReady = topicNodes(clusterId, topics.topics);
       // Lists already open follow the same answers, so rows and counts agree.
       const lists: [CategoryType, () => TreeNode[] | Promise<TreeNode[]>][] = [
-        ["topics", () => topicNodes(clusterId, topics.topics)],
+        ["topics", () => topicRowsReady],
         ["consumerGroups", () => buildConsumerGroupNodes(clusterId, groups.groups)],
         ["brokers", () => buildBrokerNodes(clusterId, brokers.brokers)],
       ];
@@ -166,6 +198,18 @@ export function createTreeLoaders(setters: TreeSetters) {
       await loadClusterCategories(clusterId);
       return;
     }
+    const firstTopics = node.type === "category" && node.metadata.categoryType === "topics" && !setters.childrenLoaded(node.id);
+    const atHand = firstTopics ? topicRowsAtHand(clusterId) : undefined;
+    const loaded = loadNodeChildren(clusterId, node);
+    if (atHand === undefined) return loaded;
+    // Opening Topics shows the rows of the listing at hand (a big cluster's listing takes the
+    // broker a good part of a second); the listing it starts then brings them up to date.
+    const rows = await Promise.race([atHand, loaded.then(() => undefined)]);
+    if (rows !== undefined && !setters.childrenLoaded(node.id)) setChildren({ parentId: node.id, children: rows });
+  }
+
+  /** Marks the node loading, stores its fresh children or its failure, and clears the mark. */
+  async function loadNodeChildren(clusterId: string, node: TreeNode): Promise<void> {
     setLoading({ nodeId: node.id, loading: true });
     setError({ nodeId: node.id, error: null });
     try {

@@ -90,13 +90,33 @@ const byLocale = new Intl.Collator().compare;
 
 const compareTopics = (a: Topic, b: Topic) => (a.isInternal !== b.isInternal ? (a.isInternal ? -1 : 1) : byLocale(a.name, b.name));
 
+/** The topics of a cluster that have a message browser open. */
+export function browsedTopics(clusterId: string, tabs: readonly Tab[]): Set<string> {
+  const out = new Set<string>();
+  for (const tab of tabs) if (tab.type === "topicBrowser" && tab.clusterId === clusterId && tab.metadata?.topicName !== undefined) out.add(tab.metadata.topicName);
+  return out;
+}
+
+/** Whether two listings hold the same topics with the same figures, in the same order. */
+export function sameTopicList(a: readonly Topic[], b: readonly Topic[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i];
+    const y = b[i];
+    if (x.name !== y.name || x.partitionCount !== y.partitionCount || x.replicationFactor !== y.replicationFactor || x.isInternal !== y.isInternal)
+      return false;
+  }
+  return true;
+}
+
 /**
  * Topic rows: internal topics first, each group in the locale's order. Sorted in slices:
  * tens of thousands of topics must not hold the window for more than a frame or two.
  */
 export async function buildTopicNodes(clusterId: string, topics: readonly Topic[], tabs: readonly Tab[]): Promise<TreeNode[]> {
   const sorted = await sortInSlices(topics, compareTopics);
-  const browsed = new Set(tabs.filter((tab) => tab.type === "topicBrowser" && tab.clusterId === clusterId).map((tab) => tab.metadata?.topicName));
+  const browsed = browsedTopics(clusterId, tabs);
   const parentId = categoryNodeId(clusterId, "topics");
   return sorted.map((t) => ({
     id: topicNodeId(clusterId, t.name),
@@ -276,7 +296,7 @@ function sameNode(a: TreeNode, b: TreeNode): boolean {
  * earlier list itself when no row changed, so a refresh redraws only what it changed.
  */
 export function reuseNodes(previous: readonly TreeNode[] | undefined, next: TreeNode[]): TreeNode[] {
-  if (previous === undefined) return next;
+  if (previous === undefined || previous === next) return next;
   const byId = new Map(previous.map((n) => [n.id, n]));
   let unchanged = previous.length === next.length;
   const out = next.map((n, i) => {

@@ -27,6 +27,7 @@ import { connectedClusterIds } from "./treeLoaders";
 import type { TreeNode } from "./treeNode";
 
 const names = (nodes: TreeNode[] | undefined) => nodes?.map((n) => n.name);
+const topic = (name: string) => ({ name, partitionCount: 1, replicationFactor: 1, isInternal: false });
 
 function setup() {
   const store = createStore();
@@ -188,8 +189,48 @@ describe("navigator state", () => {
     stop();
   });
 
+  it.each([
+    ["a longer listing", () => ({ topics: [topic("b"), topic("c"), topic("a")] }), ["a", "b", "c"], undefined],
+    ["a failed listing", () => Promise.reject({ code: "CONNECTION_ERROR", message: "Broker gone" }), ["a", "b"], "Broker gone"],
+  ] as const)("opens Topics with the rows of the cluster's listing at once, then follows %s", async (_, answer, after, error) => {
+    const bridge = fakeBridge({ ...lists, kafka_list_topics: () => ({ topics: [topic("b"), topic("a")] }) });
+    const { store, loaders, children } = setup();
+    await loaders.loadClusterCategories("c1");
+    let release!: () => void;
+    const slow = new Promise<void>((resolve) => (release = resolve));
+    bridge.handlers.kafka_list_topics = async () => {
+      await slow;
+      return answer();
+    };
+    const state = () => store.get(nodeStateAtom("category:c1:topics"));
+
+    await loaders.reloadCategory("c1", "topics");
+    expect(names(children("category:c1:topics"))).toEqual(["a", "b"]);
+    expect(state().isLoading).toBe(true);
+    const [a] = children("category:c1:topics");
+
+    release();
+    await vi.waitFor(() => expect(state().isLoading).toBe(false));
+    expect(names(children("category:c1:topics"))).toEqual(after);
+    expect(children("category:c1:topics")[0]).toBe(a);
+    expect(state().error).toBe(error);
+    const topicsCount = children("cluster:c1")?.find((n) => n.id === "category:c1:topics")?.metadata.itemCount;
+    expect(topicsCount).toBe(after.length);
+  });
+
+  it("builds the topic rows again when a browser opened, though the listing is the same", async () => {
+    fakeBridge({ ...lists, kafka_list_topics: () => ({ topics: [topic("b"), topic("a")] }) });
+    const { loaders, children } = setup();
+    await loaders.loadClusterCategories("c1");
+    useTabStore.getState().openTopicBrowser("c1", "a");
+    await loaders.reloadCategory("c1", "topics");
+    expect(children("category:c1:topics").map((n) => [n.name, n.hasChildren])).toEqual([
+      ["a", true],
+      ["b", false],
+    ]);
+  });
+
   it("leaves rows and count in agreement after either refresh, and keeps unchanged rows", async () => {
-    const topic = (name: string) => ({ name, partitionCount: 1, replicationFactor: 1, isInternal: false });
     let topics = [topic("a"), topic("b")];
     fakeBridge({ ...lists, kafka_list_topics: () => ({ topics }) });
     const { loaders, children } = setup();
