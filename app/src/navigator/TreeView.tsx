@@ -68,16 +68,18 @@ export function TreeView(props: TreeViewProps) {
       >
         {content ?? (
           <>
-            {!hideChevron && (
+            {/* A row without children keeps the expander's room, not its button: most rows are such leaves. */}
+            {!hideChevron && !withChildren && <span className="size-4 shrink-0" />}
+            {!hideChevron && withChildren && (
               <button
                 type="button"
                 tabIndex={-1}
                 aria-label={state.isExpanded ? "Collapse" : "Expand"}
                 data-testid="tree-expander"
-                className={joinClasses("flex size-4 shrink-0 items-center justify-center", !withChildren && "invisible")}
+                className="flex size-4 shrink-0 items-center justify-center"
                 onClick={(e) => {
                   e.stopPropagation();
-                  if (withChildren) onExpand(node);
+                  onExpand(node);
                 }}
                 onDoubleClick={(e) => e.stopPropagation()}
               >
