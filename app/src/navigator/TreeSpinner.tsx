@@ -1,7 +1,7 @@
 /**
  * A row's loading mark: the arc of the usual loader, turned inside its SVG. A spinning
- * box would be animated by the compositor on a layer of its own, and the first such layer
- * of the session holds the window's frames for a good part of a second on software GL.
+ * box gets a compositing layer of its own, and the first such layer of the session holds
+ * the window's frames for 150-300 ms where the compositor runs on software GL.
  */
 export function TreeSpinner({ className, label }: { className: string; label?: string }) {
   return (

@@ -93,7 +93,10 @@ const compareTopics = (a: Topic, b: Topic) => (a.isInternal !== b.isInternal ? (
 /** The topics of a cluster that have a message browser open. */
 export function browsedTopics(clusterId: string, tabs: readonly Tab[]): Set<string> {
   const out = new Set<string>();
-  for (const tab of tabs) if (tab.type === "topicBrowser" && tab.clusterId === clusterId && tab.metadata?.topicName !== undefined) out.add(tab.metadata.topicName);
+  for (const tab of tabs) {
+    const topicName = tab.metadata?.topicName;
+    if (tab.type === "topicBrowser" && tab.clusterId === clusterId && topicName !== undefined) out.add(topicName);
+  }
   return out;
 }
 
