@@ -1,8 +1,8 @@
 // Writes the browser's messages to a file the user picks.
 import type { KafkaMessage } from "../../bridge/types";
 import { bridge } from "../../bridge/orvane";
-import { kafkaWriteFile } from "../../bridge/commands";
-import { csvHead, csvRow, exportFormats, jsonLinesRow, sqlHead, sqlInsertRow, sqlTableName, type ExportFormat } from "./writers";
+import { kafkaWriteFile, type WritePiece } from "../../bridge/commands";
+import { csvHead, csvRow, exportFormats, joinLines, jsonLinesRow, sqlHead, sqlInsertRow, sqlTableName, type ExportFormat } from "./writers";
 
 export interface ExportRequest {
   messages: readonly KafkaMessage[];
@@ -22,25 +22,73 @@ const nextTask = () =>
     channel.port2.postMessage(null);
   });
 
-/** All lines of the file, built a slice at a time, joined with a final line feed. */
-export async function buildExportText(
+// One transfer of a whole 60 MB file holds the window for a second; pieces of
+// this many characters are sent one after the other instead.
+const PIECE_CHARS = 4 * 1024 * 1024;
+
+/**
+ * The file's text in pieces of whole lines, each ending with its line feed and
+ * about `pieceChars` long, built a slice at a time.
+ */
+export async function* exportPieces(
   { messages, topicName, format }: ExportRequest,
   now: Date = new Date(),
   yieldToWindow: () => Promise<void> = nextTask,
-): Promise<string> {
+  pieceChars = PIECE_CHARS,
+): AsyncGenerator<string> {
   const table = sqlTableName(topicName);
   const head = format === "sql" ? sqlHead(topicName, messages.length, now) : format === "csv" ? [csvHead] : [];
   const row = format === "sql" ? (m: KafkaMessage) => sqlInsertRow(m, table) : format === "csv" ? csvRow : jsonLinesRow;
-  const lines: string[] = head.slice();
+  let lines: string[] = head.slice();
+  let chars = 0;
   let sliceStart = performance.now();
   for (const m of messages) {
-    lines.push(row(m));
+    const line = row(m);
+    lines.push(line);
+    chars += line.length + 1;
+    if (chars >= pieceChars) {
+      yield joinLines(lines);
+      lines = [];
+      chars = 0;
+    }
     if (performance.now() - sliceStart > SLICE_MS) {
       await yieldToWindow();
       sliceStart = performance.now();
     }
   }
-  return lines.join("\n") + "\n";
+  if (lines.length > 0) yield joinLines(lines);
+}
+
+// A rejection is taken up when the piece is awaited, possibly after the next
+// piece has been built; this keeps it from being reported as unhandled first.
+function send(path: string, content: string, piece: WritePiece) {
+  const sent = kafkaWriteFile(path, content, piece);
+  sent.catch(() => undefined);
+  return sent;
+}
+
+/**
+ * Sends the pieces in order, building each while the one before travels. The
+ * backend gathers them beside the path and moves the file into place after the
+ * last, so a failed export never leaves part of a file under the chosen name.
+ */
+async function writeInPieces(path: string, first: string, second: string, rest: AsyncIterator<string>): Promise<void> {
+  let sent = send(path, first, "first");
+  let next: IteratorResult<string> = { done: false, value: second };
+  try {
+    while (!next.done) {
+      await sent;
+      sent = send(path, next.value, "next");
+      next = await rest.next();
+    }
+    await sent;
+    await kafkaWriteFile(path, "", "last");
+  } catch (e) {
+    // A piece still on its way must land before the gathered file is dropped.
+    await sent.catch(() => undefined);
+    await kafkaWriteFile(path, "", "discard").catch(() => undefined);
+    throw e;
+  }
 }
 
 /**
@@ -55,7 +103,11 @@ export async function exportMessages(request: ExportRequest): Promise<boolean> {
     filters: [{ name: filterName, extensions: [extension] }],
   });
   if (!path) return false;
-  const text = await buildExportText(request);
-  await kafkaWriteFile(path, text);
+  const pieces = exportPieces(request);
+  const first = await pieces.next();
+  const second = await pieces.next();
+  // A file of one piece goes in one call, as it always has.
+  if (second.done) await kafkaWriteFile(path, first.done ? "" : first.value);
+  else await writeInPieces(path, first.done ? "" : first.value, second.value, pieces);
   return true;
 }
