@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge } from "../../connection/testBridge";
 import { makeMessage } from "../../query/testMessages";
 import { exportMessages, exportPieces, type ExportRequest } from "./exportMessages";
@@ -69,6 +69,8 @@ describe("exportPieces", () => {
 });
 
 describe("exportMessages in pieces", () => {
+  // A slow run makes the export wait for a frame.
+  beforeEach(() => vi.stubGlobal("requestAnimationFrame", (draw: () => void) => setTimeout(draw, 0)));
   // About 6 MB: more than one piece.
   const big = Array.from({ length: 6 }, (_, i) => makeMessage({ offset: i, value: `${i}`.repeat(1_000_000) }));
 

@@ -12,7 +12,10 @@ export interface ExportRequest {
 
 // A file of 50,000 messages takes longer than a frame to build; it is built in
 // slices of about this many milliseconds so the window keeps drawing.
-const SLICE_MS = 12;
+const SLICE_MS = 20;
+// WebKit runs back-to-back tasks without drawing in between for 150 ms and
+// more; after this long without a frame the export waits for one.
+const FRAME_MS = 50;
 
 // A message-channel task is not clamped like a nested zero timeout.
 const nextTask = () =>
@@ -21,6 +24,21 @@ const nextTask = () =>
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(null);
   });
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/** Yields to the window between slices, letting it draw at least every FRAME_MS. */
+function windowYielder(): () => Promise<void> {
+  let drawn = performance.now();
+  return async () => {
+    if (performance.now() - drawn > FRAME_MS) {
+      await nextFrame();
+      drawn = performance.now();
+    }
+    // After the frame's callbacks, so that it is painted before the next slice.
+    await nextTask();
+  };
+}
 
 // One transfer of a whole 60 MB file holds the window for a second; pieces of
 // this many characters are sent one after the other instead.
@@ -33,7 +51,7 @@ const PIECE_CHARS = 4 * 1024 * 1024;
 export async function* exportPieces(
   { messages, topicName, format }: ExportRequest,
   now: Date = new Date(),
-  yieldToWindow: () => Promise<void> = nextTask,
+  yieldToWindow: () => Promise<void> = windowYielder(),
   pieceChars = PIECE_CHARS,
 ): AsyncGenerator<string> {
   const table = sqlTableName(topicName);
