@@ -90,14 +90,12 @@ function send(path: string, content: string, piece: WritePiece) {
  * backend gathers them beside the path and moves the file into place after the
  * last, so a failed export never leaves part of a file under the chosen name.
  */
-async function writeInPieces(path: string, first: string, second: string, rest: AsyncIterator<string>): Promise<void> {
+async function writeInPieces(path: string, first: string, rest: AsyncIterator<string>): Promise<void> {
   let sent = send(path, first, "first");
-  let next: IteratorResult<string> = { done: false, value: second };
   try {
-    while (!next.done) {
+    for (let next = await rest.next(); !next.done; next = await rest.next()) {
       await sent;
       sent = send(path, next.value, "next");
-      next = await rest.next();
     }
     await sent;
     await kafkaWriteFile(path, "", "last");
@@ -123,9 +121,9 @@ export async function exportMessages(request: ExportRequest): Promise<boolean> {
   if (!path) return false;
   const pieces = exportPieces(request);
   const first = await pieces.next();
-  const second = await pieces.next();
-  // A file of one piece goes in one call, as it always has.
-  if (second.done) await kafkaWriteFile(path, first.done ? "" : first.value);
-  else await writeInPieces(path, first.done ? "" : first.value, second.value, pieces);
+  const text = first.done ? "" : first.value;
+  // Only the end of the file makes a short piece: a small file goes in one call.
+  if (text.length < PIECE_CHARS) await kafkaWriteFile(path, text);
+  else await writeInPieces(path, text, pieces);
   return true;
 }
