@@ -11,6 +11,8 @@ function bridgeWithDialog(save: (options: unknown) => Promise<string | null>, wr
   return { ...fake, dialogSave };
 }
 
+// The export waits for frames between its slices.
+beforeEach(() => vi.stubGlobal("requestAnimationFrame", (draw: () => void) => setTimeout(draw, 0)));
 afterEach(() => vi.unstubAllGlobals());
 
 const messages = [makeMessage({ key: "a", value: '{"n": 1}' }), makeMessage({ offset: 1, value: "x" })];
@@ -69,8 +71,6 @@ describe("exportPieces", () => {
 });
 
 describe("exportMessages in pieces", () => {
-  // A slow run makes the export wait for a frame.
-  beforeEach(() => vi.stubGlobal("requestAnimationFrame", (draw: () => void) => setTimeout(draw, 0)));
   // About 6 MB: more than one piece.
   const big = Array.from({ length: 6 }, (_, i) => makeMessage({ offset: i, value: `${i}`.repeat(1_000_000) }));
 

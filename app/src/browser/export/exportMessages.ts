@@ -41,8 +41,9 @@ function windowYielder(): () => Promise<void> {
 }
 
 // One transfer of a whole 60 MB file holds the window for a second; pieces of
-// this many characters are sent one after the other instead.
-const PIECE_CHARS = 4 * 1024 * 1024;
+// this many characters are sent one after the other instead. Larger pieces
+// hold the window longer in the shell without saving time.
+const PIECE_CHARS = 2 * 1024 * 1024;
 
 /**
  * The file's text in pieces of whole lines, each ending with its line feed and
@@ -119,6 +120,9 @@ export async function exportMessages(request: ExportRequest): Promise<boolean> {
     filters: [{ name: filterName, extensions: [extension] }],
   });
   if (!path) return false;
+  // The closed menu and the busy button are drawn before the work starts.
+  await nextFrame();
+  await nextTask();
   const pieces = exportPieces(request);
   const first = await pieces.next();
   const text = first.done ? "" : first.value;
