@@ -102,6 +102,16 @@ class ArgReader {
   }
 
   template <class T, class ReadFn>
+  std::optional<T> opt_record(const char* key, ReadFn read) {
+    auto* v = optional(key);
+    if (!v) return std::nullopt;
+    auto r = read(*v);
+    if (r) return std::move(r).value();
+    refuse(key, r.error());
+    return std::nullopt;
+  }
+
+  template <class T, class ReadFn>
   T record(const char* key, ReadFn read) {
     if (auto* v = required(key)) {
       auto r = read(*v);
@@ -192,7 +202,9 @@ const std::array<Entry, 25> kCommands = {{
                     r.record<AuthConfig>("authConfig", read_config), r.opt_bool("useTls"), r.opt_text("color"),
                     r.opt_text("group"), r.opt_bool("readOnly")}),
     ORVANE_COMMAND(delete_cluster, ClusterIdArgs, {r.text("clusterId")}),
-    ORVANE_COMMAND(write_file, WriteFileArgs, {r.text("path"), r.text("content")}),
+    ORVANE_COMMAND(write_file, WriteFileArgs,
+                   {r.text("path"), r.text("content"),
+                    r.opt_record<WritePiece>("piece", [](const Json& v) { return read_write_piece(v); })}),
     ORVANE_COMMAND(connect, ConnectArgs, {r.text("clusterId"), r.opt_text("password"), r.opt_text("keyPassword")}),
     ORVANE_COMMAND(test_connection, TestConnectionArgs,
                    {r.text_list("bootstrapServers"), r.record<AuthMethod>("authMethod", read_method),

@@ -28,9 +28,15 @@ struct ClusterIdArgs {
   std::string clusterId;
 };
 
+// A large export travels in pieces: the first starts a file beside the target,
+// the next ones add to it, the last moves it into place, discard drops it.
+enum class WritePiece { First, Next, Last, Discard };
+Result<WritePiece> read_write_piece(const Json& v);
+
 struct WriteFileArgs {
   std::string path;
   std::string content;
+  std::optional<WritePiece> piece;  // absent: the whole file in one call
 };
 
 struct ConnectArgs {

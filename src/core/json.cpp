@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace orvane {
@@ -50,6 +51,14 @@ bool is_valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t n = s.size(), i = 0;
   while (i < n) {
+    // Exported files reach this as one long call text, mostly ASCII.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
     unsigned char c = p[i];
     if (c < 0x80) { ++i; continue; }
     size_t len;
@@ -260,7 +269,14 @@ class Parser {
       char c = s_[i_];
       if (c == '"') { ++i_; return true; }
       if (static_cast<unsigned char>(c) < 0x20) return set_error("control character while parsing a string");
-      if (c != '\\') { out += c; ++i_; continue; }
+      if (c != '\\') {
+        // Plain characters are copied a run at a time.
+        size_t end = i_ + 1;
+        while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' && static_cast<unsigned char>(s_[end]) >= 0x20) ++end;
+        out.append(s_.data() + i_, end - i_);
+        i_ = end;
+        continue;
+      }
       ++i_;
       if (i_ >= s_.size()) return set_error("EOF while parsing a string");
       char e = s_[i_++];

@@ -41,10 +41,6 @@ std::string invalid_type(const Json& v, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", json_kind(v), expected);
 }
 
-namespace {
-
-std::string missing(std::string_view key) { return fmt::format("missing field `{}`", key); }
-std::string duplicate(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
 std::string unknown_variant(std::string_view got, std::initializer_list<std::string_view> allowed) {
   std::string list;
   for (auto a : allowed) {
@@ -53,6 +49,11 @@ std::string unknown_variant(std::string_view got, std::initializer_list<std::str
   }
   return fmt::format("unknown variant `{}`, expected one of {}", got, list);
 }
+
+namespace {
+
+std::string missing(std::string_view key) { return fmt::format("missing field `{}`", key); }
+std::string duplicate(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
 
 // Tracks which known keys an object has given, to refuse repeats.
 class SeenKeys {

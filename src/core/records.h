@@ -1,6 +1,7 @@
 #pragma once
 // Records shared between the page and the backend, and their JSON forms.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,7 @@ std::optional<int32_t> json_i32(const Json& v);
 std::optional<int64_t> json_i64(const Json& v);
 std::optional<uint64_t> json_u64(const Json& v);
 std::string invalid_type(const Json& v, std::string_view expected);
+std::string unknown_variant(std::string_view got, std::initializer_list<std::string_view> allowed);
 
 enum class AuthMethod { None, SaslPlain, SaslScram256, SaslScram512, Ssl };
 std::string_view auth_method_text(AuthMethod m);

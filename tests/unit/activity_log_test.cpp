@@ -84,3 +84,76 @@ TEST(WriteFile, CreatesFoldersOverwritesAndFails) {
   EXPECT_TRUE(h.sink.events().empty());
   fs::remove_all(dir);
 }
+
+TEST(WriteFile, PiecesReachTheTargetOnlyWhenComplete) {
+  namespace fs = std::filesystem;
+  Harness h;
+  fs::path dir = fs::temp_directory_path() / ("orvane-pieces-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  auto path = dir / "new" / "out.sql";
+  auto part = dir / "new" / "out.sql.part";
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  auto piece = [&](const fs::path& p, std::string content, const char* step) {
+    return h.call("kafka_write_file", Json{{"path", p.string()}, {"content", std::move(content)}, {"piece", step}});
+  };
+
+  // The old file stays whole until the last piece replaces it.
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << "old";
+  ASSERT_TRUE(piece(path, "a\n", "first").ok);
+  ASSERT_TRUE(piece(path, "ü\n", "next").ok);
+  EXPECT_EQ(read(path), "old");
+  auto done = piece(path, "c\n", "last");
+  ASSERT_TRUE(done.ok) << to_compact(done.value);
+  EXPECT_TRUE(done.value.is_null());
+  EXPECT_EQ(read(path), "a\n\xC3\xBC\nc\n");
+  EXPECT_FALSE(fs::exists(part));
+
+  // Folders are created by the first piece; a discarded export leaves nothing,
+  // and a later piece cannot start a file without its beginning.
+  auto deep = dir / "x" / "y" / "z.csv";
+  ASSERT_TRUE(piece(deep, "h\n", "first").ok);
+  ASSERT_TRUE(piece(deep, "", "discard").ok);
+  EXPECT_TRUE(fs::is_empty(deep.parent_path()));
+  for (const char* step : {"next", "last"}) {
+    auto late = piece(deep, "r\n", step);
+    ASSERT_FALSE(late.ok);
+    EXPECT_EQ(late.value["message"], "Failed to write file: No such file or directory");
+    EXPECT_FALSE(fs::exists(deep));
+  }
+  // A discard with nothing to drop is fine.
+  EXPECT_TRUE(piece(deep, "", "discard").ok);
+
+  // Moving into a folder's place fails and drops the pieces.
+  ASSERT_TRUE(piece(dir / "x", "h\n", "first").ok);
+  auto onto_folder = piece(dir / "x", "r\n", "last");
+  ASSERT_FALSE(onto_folder.ok);
+  EXPECT_EQ(onto_folder.value["code"], "INTERNAL_ERROR");
+  EXPECT_EQ(onto_folder.value["message"].get<std::string>().rfind("Failed to write file: ", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir / "x.part"));
+
+  auto under_file = piece(path / "x.txt", "x", "first");
+  ASSERT_FALSE(under_file.ok);
+  EXPECT_EQ(under_file.value["message"].get<std::string>().rfind("Failed to create directory: ", 0), 0u);
+
+  struct Bad {
+    Json piece;
+    const char* error;
+  } bad[] = {
+      {"middle", "invalid args `piece` for command `kafka_write_file`: unknown variant `middle`, expected one of `first`, `next`, `last`, `discard`"},
+      {1, "invalid args `piece` for command `kafka_write_file`: invalid type: integer `1`, expected enum WritePiece"},
+  };
+  for (auto& b : bad) {
+    auto r = h.call("kafka_write_file", Json{{"path", path.string()}, {"content", "x"}, {"piece", b.piece}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.value, b.error);
+  }
+  EXPECT_EQ(read(path), "a\n\xC3\xBC\nc\n");
+  EXPECT_TRUE(h.sink.events().empty());
+  fs::remove_all(dir);
+}

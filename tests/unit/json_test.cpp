@@ -22,6 +22,8 @@ TEST(StrictJson, RefusesWhatTheDefaultReaderAccepts) {
   } cases[] = {
       {"byte-order mark", "\xEF\xBB\xBF{}"},
       {"invalid UTF-8 in a string", "{\"a\":\"\xC3\x28\"}"},
+      {"invalid UTF-8 after a long ASCII run", "{\"abcdefghijklmnop\":\"0123456789abcdef\xFF\"}"},
+      {"control character inside a long string", "[\"0123456789abcdef\x01 0123456789\"]"},
       {"trailing text", "{} x"},
       {"lone surrogate", R"(["\ud800"])"},
       {"comment", "{} // x"},
@@ -29,6 +31,12 @@ TEST(StrictJson, RefusesWhatTheDefaultReaderAccepts) {
       {"too deep", std::string(600, '[') + std::string(600, ']')},
   };
   for (auto& c : cases) EXPECT_FALSE(parse_json_strict(c.text)) << c.name;
+}
+
+TEST(StrictJson, ReadsLongStringsAroundEscapes) {
+  auto r = parse_json_strict(R"(["plain text, then \"quoted\" and \\ and \u00fc, then größe and more plain text"])");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->value[0], "plain text, then \"quoted\" and \\ and \xC3\xBC, then größe and more plain text");
 }
 
 TEST(StrictJson, ErrorsNameLineAndColumn) {

@@ -76,6 +76,7 @@ describe("bridge wrappers", () => {
     ["list clusters", () => kafkaListClusters(), "kafka_list_clusters", {}],
     ["delete a cluster", () => kafkaDeleteCluster({ clusterId: "c1" }), "kafka_delete_cluster", { clusterId: "c1" }],
     ["write a file", () => kafkaWriteFile("/tmp/x", "text"), "kafka_write_file", { path: "/tmp/x", content: "text" }],
+    ["write a piece of a file", () => kafkaWriteFile("/tmp/x", "text", "next"), "kafka_write_file", { path: "/tmp/x", content: "text", piece: "next" }],
   ])("%s sends exactly the given arguments", async (_name, call, command, args) => {
     await expect(call()).resolves.toEqual({ ok: 1 });
     expect(invoke).toHaveBeenCalledWith(command, args);

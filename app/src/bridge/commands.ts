@@ -172,6 +172,13 @@ export function kafkaHealthCheck(clusterId: string) {
   return invokeCommand<HealthCheckResponse>("kafka_health_check", { clusterId });
 }
 
-export function kafkaWriteFile(path: string, content: string) {
-  return invokeCommand<null>("kafka_write_file", { path, content });
+/**
+ * How one call of a file sent in pieces moves it along: the first starts it
+ * beside the path, the next ones add to it, the last puts it in place, discard
+ * drops it. Without a piece the content is the whole file.
+ */
+export type WritePiece = "first" | "next" | "last" | "discard";
+
+export function kafkaWriteFile(path: string, content: string, piece?: WritePiece) {
+  return invokeCommand<null>("kafka_write_file", piece === undefined ? { path, content } : { path, content, piece });
 }

@@ -1,7 +1,7 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge } from "../../connection/testBridge";
 import { makeMessage } from "../../query/testMessages";
-import { buildExportText, exportMessages } from "./exportMessages";
+import { exportMessages, exportPieces, type ExportRequest } from "./exportMessages";
 import { toCsv, toJsonLines, toSqlInserts } from "./writers";
 
 function bridgeWithDialog(save: (options: unknown) => Promise<string | null>, write: (args: Record<string, unknown>) => unknown = () => null) {
@@ -11,6 +11,8 @@ function bridgeWithDialog(save: (options: unknown) => Promise<string | null>, wr
   return { ...fake, dialogSave };
 }
 
+// The export waits for frames between its slices.
+beforeEach(() => vi.stubGlobal("requestAnimationFrame", (draw: () => void) => setTimeout(draw, 0)));
 afterEach(() => vi.unstubAllGlobals());
 
 const messages = [makeMessage({ key: "a", value: '{"n": 1}' }), makeMessage({ offset: 1, value: "x" })];
@@ -43,8 +45,16 @@ describe("exportMessages", () => {
   });
 });
 
-describe("buildExportText", () => {
-  it("gives the writers' text whatever the slicing", async () => {
+describe("exportPieces", () => {
+  const join = async (request: ExportRequest, now: Date, yieldToWindow: () => Promise<void>) => {
+    const pieces: string[] = [];
+    for await (const piece of exportPieces(request, now, yieldToWindow, 1000)) pieces.push(piece);
+    for (const piece of pieces) expect(piece.endsWith("\n")).toBe(true);
+    expect(pieces.length).toBeGreaterThan(5);
+    return pieces.join("");
+  };
+
+  it("gives the writers' text whatever the slicing and the pieces", async () => {
     const many = Array.from({ length: 300 }, (_, i) => makeMessage({ offset: i, key: `k${i}`, value: `{"i": ${i}}` }));
     const now = new Date("2024-05-01T00:00:00.000Z");
     let yields = 0;
@@ -52,10 +62,45 @@ describe("buildExportText", () => {
     let t = 0;
     vi.spyOn(performance, "now").mockImplementation(() => (t += 100));
     const yieldOnce = async () => void yields++;
-    expect(await buildExportText({ messages: many, topicName: "t", format: "sql" }, now, yieldOnce)).toBe(toSqlInserts(many, "t", now));
-    expect(await buildExportText({ messages: many, topicName: "t", format: "csv" }, now, yieldOnce)).toBe(toCsv(many));
-    expect(await buildExportText({ messages: many, topicName: "t", format: "jsonl" }, now, yieldOnce)).toBe(toJsonLines(many));
+    expect(await join({ messages: many, topicName: "t", format: "sql" }, now, yieldOnce)).toBe(toSqlInserts(many, "t", now));
+    expect(await join({ messages: many, topicName: "t", format: "csv" }, now, yieldOnce)).toBe(toCsv(many));
+    expect(await join({ messages: many, topicName: "t", format: "jsonl" }, now, yieldOnce)).toBe(toJsonLines(many));
     expect(yields).toBeGreaterThanOrEqual(900);
     vi.restoreAllMocks();
+  });
+});
+
+describe("exportMessages in pieces", () => {
+  // About 6 MB: more than one piece.
+  const big = Array.from({ length: 6 }, (_, i) => makeMessage({ offset: i, value: `${i}`.repeat(1_000_000) }));
+
+  it("sends a large file piece by piece and has the last call put it in place", async () => {
+    const b = bridgeWithDialog(async () => "/tmp/out/big.jsonl");
+    await expect(exportMessages({ messages: big, topicName: "t", format: "jsonl" })).resolves.toBe(true);
+    const calls = b.argsOf("kafka_write_file") as { path: string; content: string; piece: string }[];
+    const steps = calls.map((c) => c.piece);
+    expect(steps[0]).toBe("first");
+    expect(steps.slice(1, -1).every((p) => p === "next")).toBe(true);
+    expect(steps.length).toBeGreaterThan(2);
+    expect(calls.at(-1)).toEqual({ path: "/tmp/out/big.jsonl", content: "", piece: "last" });
+    expect(calls.every((c) => c.path === "/tmp/out/big.jsonl")).toBe(true);
+    expect(calls.map((c) => c.content).join("")).toBe(toJsonLines(big));
+  });
+
+  it.each(["first", "next", "last"])("drops the gathered pieces when the %s piece fails and passes the failure on", async (failing) => {
+    const b = bridgeWithDialog(
+      async () => "/tmp/out/big.csv",
+      (args) => {
+        if (args.piece === failing) throw { code: "INTERNAL_ERROR", message: "Failed to write file: No space left on device" };
+        return null;
+      },
+    );
+    await expect(exportMessages({ messages: big, topicName: "t", format: "csv" })).rejects.toMatchObject({
+      message: "Failed to write file: No space left on device",
+    });
+    const steps = b.argsOf("kafka_write_file").map((c) => c.piece);
+    expect(steps.filter((p) => p === failing)).toHaveLength(1);
+    expect(steps.at(-1)).toBe("discard");
+    if (failing !== "last") expect(steps).not.toContain("last");
   });
 });

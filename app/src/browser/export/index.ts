@@ -1,2 +1,2 @@
-export { exportMessages, buildExportText, type ExportRequest } from "./exportMessages";
+export { exportMessages, type ExportRequest } from "./exportMessages";
 export { exportFormats, toCsv, toJsonLines, toSqlInserts, type ExportFormat } from "./writers";

@@ -120,8 +120,12 @@ export const csvHead = "timestamp,partition,offset,key,value,headers";
 
 /** The text as one CSV field: quoted when it holds a comma, a quote, a line feed or a carriage return. */
 export function csvField(text: string): string {
-  return /[,"\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+  if (!CSV_SPECIAL.test(text)) return text;
+  // Split and join doubles the quotes of a JSON value in about two thirds of
+  // the time a global replace takes.
+  return `"${text.indexOf('"') < 0 ? text : text.split('"').join('""')}"`;
 }
+const CSV_SPECIAL = /[,"\n\r]/;
 
 export function csvRow(m: KafkaMessage): string {
   return [
