@@ -121,20 +121,39 @@ port_busy() {
   fi
 }
 
+# Brokers started at the same time (the test run starts two) each pick ports
+# before any of them binds: every pick is booked here for a while, under a lock.
+PORT_BOOK="${TMPDIR:-/tmp}/orvane-broker-ports"
+
+# True when a start on this machine booked the port in the last ten minutes.
+port_booked() {
+  [ -f "$PORT_BOOK" ] && awk -v p="$1" -v since="$(( $(date +%s) - 600 ))" \
+    '$1 == p && $2 >= since { found = 1 } END { exit !found }' "$PORT_BOOK"
+}
+
 # Sets PORT to a free port below the kernel's ephemeral range, so that outgoing
-# connections never hold it, and unlike any port picked before in this run.
+# connections never hold it, and unlike any port picked or booked before.
 PICKED=" "
 PORT=""
 pick_port() {
-  local p tries=0
+  local p tries=0 lock
+  exec {lock}>>"$PORT_BOOK.lock"
+  flock "$lock"
   while :; do
     p=$(( 20000 + RANDOM % 12000 ))
     tries=$((tries + 1))
-    [ $tries -lt 500 ] || die "no free port found"
+    [ $tries -lt 500 ] || { exec {lock}>&-; die "no free port found"; }
     case "$PICKED" in *" $p "*) continue ;; esac
     port_busy "$p" && continue
+    port_booked "$p" && continue
     PICKED="$PICKED$p "
     PORT="$p"
+    echo "$p $(date +%s)" >>"$PORT_BOOK"
+    # Old bookings go once the book grows.
+    if [ "$(wc -l <"$PORT_BOOK")" -gt 2000 ]; then
+      awk -v since="$(( $(date +%s) - 600 ))" '$2 >= since' "$PORT_BOOK" >"$PORT_BOOK.tmp" && mv "$PORT_BOOK.tmp" "$PORT_BOOK"
+    fi
+    exec {lock}>&-
     return
   done
 }
