@@ -47,14 +47,7 @@ try {
         text ?? null,
       ),
     );
-  const pointer = async (ref, clicks, button = 0) => {
-    // Long topic lists put the row out of sight.
-    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button, { reveal: true });
   const row = (name) =>
     driver.waitFor(
       () =>

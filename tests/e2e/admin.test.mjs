@@ -33,12 +33,7 @@ describe("the admin views", { skip: broker ? false : "ORVANE_BROKER3_ENV is not 
   // Broker rows of the controller carry a suffix.
   const rowRef = (name) =>
     driver.waitFor(async () => (await driver.treeRow(name, null, 3000).catch(() => null)) ?? driver.treeRow(`${name} (Controller)`, null, 3000).catch(() => null), 30000);
-  const pointer = async (ref, clicks, button = 0) => {
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button);
   const clickRow = async (name) => driver.click((await rowRef(name))[ELEMENT]);
   const doubleClickRow = async (name) => pointer(await rowRef(name), 2);
   // The rendered colour of an element's text as [r, g, b], whatever colour space the style sheet uses.

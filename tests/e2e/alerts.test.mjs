@@ -36,14 +36,7 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
       throw new Error(`${e.message}; ${css} covered by ${hit}`);
     });
   const type = (css, text) => driver.type(css, text);
-  const pointer = async (ref, clicks, button = 0) => {
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), {
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
-    });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button);
   const rowRef = (name) =>
     driver.waitFor(
       () =>

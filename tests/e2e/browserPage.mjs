@@ -40,13 +40,8 @@ export class BrowserPage {
     await this.driver.type(css, text);
   }
 
-  async pointer(ref, clicks, button = 0) {
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await this.driver.request("POST", this.driver.s("/actions"), {
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
-    });
-    await this.driver.request("DELETE", this.driver.s("/actions"));
+  pointer(ref, clicks, button = 0) {
+    return this.driver.pointer(ref, clicks, button);
   }
 
   treeRow(name) {

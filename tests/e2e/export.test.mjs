@@ -123,14 +123,7 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
   };
   const clickText = async (css, text) => driver.click(idOf(await byText(css, text)));
   const type = (css, text, index = 0) => driver.type(css, text, index);
-  const pointer = async (ref, clicks, button = 0) => {
-    // Long topic lists put the row out of sight.
-    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button, { reveal: true });
   const rowRef = (name, cluster = null) => driver.treeRow(name, cluster);
   const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
   const counts = () => textOf("[data-testid=status-counts]");

@@ -273,6 +273,19 @@ Driver.prototype.treeRow = function (name, cluster = null, timeout = 30000) {
 // Sets the text of the `index`th field matching `css` as typing does, through the
 // input event the page listens to. (The driver's own typing sometimes loses the
 // shift key after pointer actions: ":" turns ";".)
+/**
+ * Presses a mouse button `clicks` times over an element (2 for a double-click,
+ * button 2 for the context menu); `reveal` scrolls it into the middle first,
+ * for rows a long list put out of sight.
+ */
+Driver.prototype.pointer = async function (ref, clicks, button = 0, { reveal = false } = {}) {
+  if (reveal) await this.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
+  const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
+  for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
+  await this.request("POST", this.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+  await this.request("DELETE", this.s("/actions"));
+};
+
 Driver.prototype.type = async function (css, text, index = 0) {
   await this.waitFor(() => this.find(css));
   await this.execute(

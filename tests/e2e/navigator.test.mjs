@@ -43,14 +43,7 @@ describe("the cluster navigator", () => {
   const statusOf = (name) => attr(block(name), "data-status");
   const waitStatus = (name, status, timeout = 20000) => driver.waitFor(async () => (await statusOf(name)) === status, timeout);
 
-  const pointer = async (ref, clicks, button = 0) => {
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), {
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
-    });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button);
   const clickRow = async (name) => driver.click(idOf(await rowRef(name)));
   const doubleClickRow = async (name) => pointer(await rowRef(name), 2);
   const menuOn = async (name, item) => {

@@ -41,12 +41,7 @@ describe("the navigator on a cluster with thousands of topics", () => {
        return !!r && r.top >= tree.top - 1 && r.bottom <= tree.bottom + 1;`,
       name,
     );
-  const pointer = async (ref, clicks, button = 0) => {
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button);
 
   before(async () => {
     if (!process.env.ORVANE_BROKER_ENV) return;

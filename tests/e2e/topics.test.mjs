@@ -37,14 +37,7 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
   };
   const block = (name) => `[data-testid=cluster-block][data-cluster-name="${name}"]`;
   const rowIn = (cluster, name) => driver.treeRow(name, cluster);
-  const pointer = async (ref, clicks, button = 0) => {
-    // A long topic list of another cluster can push the row out of the window.
-    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", ref);
-    const actions = [{ type: "pointerMove", origin: ref, x: 0, y: 0 }];
-    for (let i = 0; i < clicks; i++) actions.push({ type: "pointerDown", button }, { type: "pointerUp", button });
-    await driver.request("POST", driver.s("/actions"), { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
-    await driver.request("DELETE", driver.s("/actions"));
-  };
+  const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button, { reveal: true });
   const menuOn = async (ref, item) => {
     await pointer(ref, 1, 2);
     await click(`[data-testid=tree-menu-${item}]`);

@@ -12,16 +12,7 @@ export const rowRef = (driver, name) =>
     ),
   );
 
-export async function doubleClick(driver, ref) {
-  await driver.request("POST", driver.s("/actions"), {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
-      { type: "pointerMove", origin: ref, x: 0, y: 0 },
-      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
-    ] }],
-  });
-  await driver.request("DELETE", driver.s("/actions"));
-}
+export const doubleClick = (driver, ref) => driver.pointer(ref, 2);
 
 const statusOf = (driver) => driver.execute("return document.querySelector('[data-testid=cluster-block]')?.getAttribute('data-status')");
 
