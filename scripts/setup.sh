@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config libboost1.81-dev
   nlohmann-json3-dev libfmt-dev libhowardhinnant-date-dev uuid-dev libbrotli-dev brotli
   libssl-dev zlib1g-dev liblz4-dev libzstd-dev libsimdjson-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  libsecret-1-dev libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver kcat
+  libsecret-1-dev libgcr-3-dev libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver kcat
   gnome-keyring dbus dbus-x11 openjdk-17-jre-headless maven curl ca-certificates
   xdg-utils postgresql python3)
 

@@ -360,15 +360,25 @@ void AppShell::credential_op(int64_t id, const std::string& name, const Json& ar
     }
     values.push_back(it->get<std::string>());
   }
+  // get_credential may be told not to ask the user to unlock the keyring.
+  bool unlock = true;
+  if (auto it = args.find("unlock"); name == "get_credential" && it != args.end() && !it->is_null()) {
+    if (!it->is_boolean()) {
+      answer(id, false, Json(fmt::format("invalid args `unlock` for command `{}`: expected a boolean", name)));
+      return;
+    }
+    unlock = it->get<bool>();
+  }
   auto alive = alive_;
-  // Secret Service calls block on D-Bus: keep them off the window's loop.
-  env_.runtime->post_blocking([this, alive, id, name, values = std::move(values)] {
+  // Secret Service calls block on D-Bus, and on the user during an unlock
+  // prompt: keep them off the window's loop.
+  env_.runtime->post_blocking([this, alive, id, name, unlock, values = std::move(values)] {
     Answer a;
     if (name == "store_credential") {
       auto r = credentials_.store(values[0], values[1], values[2]);
       a = r ? Answer{true, Json()} : Answer{false, Json{{"code", r.error().code}, {"message", r.error().message}}};
     } else {
-      auto r = credentials_.get(values[0]);
+      auto r = credentials_.get(values[0], unlock);
       a = r ? Answer{true, Json{{"secret", r.value()}}}
             : Answer{false, Json{{"code", r.error().code}, {"message", r.error().message}}};
     }

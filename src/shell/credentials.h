@@ -8,7 +8,9 @@
 namespace orvane::shell {
 
 struct CredentialError {
-  std::string code;  // "NOT_FOUND" when nothing is stored under the key
+  // "NOT_FOUND" when nothing is stored under the key, "AUTH_ERROR" when a
+  // stored secret stays locked, another code when the service fails.
+  std::string code;
   std::string message;
 };
 
@@ -17,8 +19,10 @@ class CredentialStore {
   // Stores or replaces the secret under `service_key`. Blocks on D-Bus.
   Result<Unit, CredentialError> store(const std::string& service_key, const std::string& account,
                                       const std::string& secret) const;
-  // The secret under `service_key`. Blocks on D-Bus.
-  Result<std::string, CredentialError> get(const std::string& service_key) const;
+  // The secret under `service_key`. With `unlock`, a locked keyring is
+  // unlocked through the service's own prompt first. Blocks on D-Bus, and on
+  // the user while a prompt is shown.
+  Result<std::string, CredentialError> get(const std::string& service_key, bool unlock = true) const;
 };
 
 }  // namespace orvane::shell
