@@ -188,36 +188,75 @@ describe("stored password flags after a reload", () => {
     vi.restoreAllMocks();
   });
 
-  it("marks the SASL clusters whose password the store holds, and keeps no secret", async () => {
+  const locked = { code: "AUTH_ERROR", message: "the stored password could not be read: the keyring is locked" };
+
+  it("marks the SASL clusters whose password the store holds, or cannot read, without unlocking and keeping no secret", async () => {
     useClusterStore.setState({
       clusters: [
         cluster("plain"),
         cluster("found", sasl),
         cluster("missing", sasl),
+        cluster("locked", sasl),
         cluster("broken", sasl),
         cluster("ssl", { authMethod: "SSL", authConfig: { type: "Ssl" } }),
       ],
       connectionStates: {},
     });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const answers: Record<string, () => unknown> = {
+      "kafka:sasl:found": () => ({ secret: "top-secret" }),
+      "kafka:sasl:missing": () => Promise.reject({ code: "NOT_FOUND", message: "No credential stored" }),
+      "kafka:sasl:locked": () => Promise.reject(locked),
+    };
     const bridge = fakeBridge({
       get_credential: ({ serviceKey }) =>
-        serviceKey === "kafka:sasl:found"
-          ? { secret: "top-secret" }
-          : serviceKey === "kafka:sasl:missing"
-            ? Promise.reject({ code: "NOT_FOUND", message: "No credential stored" })
-            : Promise.reject({ code: "CREDENTIAL_STORE_ERROR", message: "The desktop's secret service is not available: x" }),
+        answers[String(serviceKey)]?.() ??
+        Promise.reject({ code: "CREDENTIAL_STORE_ERROR", message: "The desktop's secret service is not available: x" }),
     });
     await restoreStoredCredentialFlags();
-    expect(bridge.argsOf("get_credential").map((a) => a.serviceKey).sort()).toEqual([
-      "kafka:sasl:broken",
-      "kafka:sasl:found",
-      "kafka:sasl:missing",
-    ]);
-    const flags = Object.fromEntries(useClusterStore.getState().clusters.map((c) => [c.id, c.hasStoredCredential]));
-    expect(flags).toEqual({ plain: undefined, found: true, missing: undefined, broken: undefined, ssl: undefined });
+    // Asking is no reason to put an unlock prompt in front of the user at start.
+    expect(bridge.argsOf("get_credential").sort((a, b) => String(a.serviceKey).localeCompare(String(b.serviceKey)))).toEqual(
+      ["broken", "found", "locked", "missing"].map((id) => ({ serviceKey: `kafka:sasl:${id}`, unlock: false })),
+    );
+    const flags = Object.fromEntries(
+      useClusterStore.getState().clusters.map((c) => [c.id, [c.hasStoredCredential, c.storedCredentialError]]),
+    );
+    expect(flags).toEqual({
+      plain: [undefined, undefined],
+      found: [true, undefined],
+      missing: [undefined, undefined],
+      locked: [true, locked.message],
+      broken: [true, "The desktop's secret service is not available: x"],
+      ssl: [undefined, undefined],
+    });
     expect(JSON.stringify(useClusterStore.getState())).not.toContain("top-secret");
-    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledTimes(2);
     expect(JSON.stringify(warn.mock.calls)).not.toContain("top-secret");
+  });
+
+  it("a password in a locked keyring is read on connect: an unlock connects with it, a refusal fails with the reason", async () => {
+    useClusterStore.setState({ clusters: [cluster("s", { name: "Secure", ...sasl })], connectionStates: {} });
+    useActivityLogStore.getState().clearEntries();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    let unlocked = false;
+    const bridge = fakeBridge({
+      get_credential: ({ unlock }) => (unlock === false || !unlocked ? Promise.reject(locked) : { secret: "behind-the-lock" }),
+      kafka_connect: () => ({ success: true, clusterId: "s", brokerCount: 1, controllerId: 1 }),
+    });
+    await restoreStoredCredentialFlags();
+
+    await connectCluster("s", hooks());
+    expect(bridge.argsOf("get_credential").at(-1)).toEqual({ serviceKey: "kafka:sasl:s" });
+    expect(bridge.count("kafka_connect")).toBe(0);
+    expect(stateOf("s")).toMatchObject({ status: "error", error: locked.message });
+    expect(entries()).toEqual([{ level: "error", message: 'Failed to connect to cluster "Secure"', details: locked.message, category: "connection" }]);
+    expect(useClusterStore.getState().clusters[0].storedCredentialError).toBe(locked.message);
+
+    unlocked = true;
+    await connectCluster("s", hooks());
+    expect(bridge.argsOf("kafka_connect")).toEqual([{ clusterId: "s", password: "behind-the-lock" }]);
+    expect(stateOf("s").status).toBe("connected");
+    expect(useClusterStore.getState().clusters[0].storedCredentialError).toBeUndefined();
+    expect(JSON.stringify([useActivityLogStore.getState(), useClusterStore.getState()])).not.toContain("behind-the-lock");
   });
 });

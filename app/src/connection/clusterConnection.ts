@@ -7,7 +7,7 @@ import { useTabStore } from "../stores/tabStore";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
 import { pageLog } from "./pageLog";
-import { credentialServiceKey, secureStorage } from "./secureStorage";
+import { readStoredPassword } from "./storedCredentials";
 
 const CATEGORY = "connection";
 
@@ -36,7 +36,7 @@ export async function connectCluster(clusterId: string, hooks: NavigatorHooks): 
   try {
     let password: string | undefined;
     if (cluster.authMethod !== "NONE" && cluster.hasStoredCredential) {
-      password = await secureStorage.get(credentialServiceKey(clusterId));
+      password = await readStoredPassword(clusterId);
     }
     const answer = await kafkaConnect({ clusterId, password });
     if (answer.success) {

@@ -4,7 +4,7 @@ import { kafkaConnect, kafkaHealthCheck } from "../bridge/commands";
 import { useClusterStore } from "../stores/clusterStore";
 import { useSettingsStore } from "../settings/settingsStore";
 import { pageLog } from "./pageLog";
-import { credentialServiceKey, secureStorage } from "./secureStorage";
+import { readStoredPassword } from "./storedCredentials";
 
 export const HEALTH_CHECK_TIMEOUT_MS = 10000;
 export const FIRST_CHECK_DELAY_MS = 5000;
@@ -43,7 +43,7 @@ export async function tryReconnect(clusterId: string): Promise<boolean> {
   try {
     if (cluster.authMethod !== "NONE") {
       if (!cluster.hasStoredCredential) return false;
-      password = await secureStorage.get(credentialServiceKey(clusterId));
+      password = await readStoredPassword(clusterId);
     }
     const answer = await kafkaConnect({ clusterId, password });
     return answer.success === true;

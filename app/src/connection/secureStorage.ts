@@ -9,9 +9,13 @@ export const secureStorage = {
   async store(serviceKey: string, account: string, secret: string): Promise<void> {
     await invokeCommand<unknown>("store_credential", { serviceKey, account, secret });
   },
-  /** The stored secret; rejects with a failure object of code "NOT_FOUND" when nothing is stored. */
-  async get(serviceKey: string): Promise<string> {
-    const answer = await invokeCommand<{ secret: string }>("get_credential", { serviceKey });
+  /**
+   * The stored secret; rejects with a failure object of code "NOT_FOUND" when nothing is stored,
+   * and with another code when it cannot be read. A locked keyring asks the user to unlock it,
+   * unless `unlock` is false: then it only answers that it is locked.
+   */
+  async get(serviceKey: string, { unlock = true }: { unlock?: boolean } = {}): Promise<string> {
+    const answer = await invokeCommand<{ secret: string }>("get_credential", unlock ? { serviceKey } : { serviceKey, unlock });
     return answer.secret;
   },
 };

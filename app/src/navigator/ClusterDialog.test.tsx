@@ -56,6 +56,27 @@ describe("ClusterDialog", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ["a locked keyring", "the stored password could not be read: the keyring is locked", "the keyring is locked"],
+    ["no secret service", "The desktop's secret service is not available: x", "The desktop's secret service is not available: x"],
+  ])("says a stored password could not be read (%s) and takes a new one", async (_, error, reason) => {
+    const unreadable = { ...edited, storedCredentialError: error };
+    useClusterStore.setState({ clusters: [unreadable], connectionStates: {} });
+    const bridge = fakeBridge({
+      kafka_save_cluster: () => ({ success: true, clusterId: "c1" }),
+      store_credential: () => null,
+    });
+    render(<ClusterDialog open cluster={unreadable} onClose={onClose} onSaved={onSaved} />);
+    expect(screen.queryByTestId("stored-password")).toBeNull();
+    expect(screen.getByTestId("unreadable-password").textContent).toBe(`The stored password could not be read${reason}`);
+
+    fireEvent.change(screen.getByTestId("cluster-password"), { target: { value: "new-pw" } });
+    fireEvent.click(screen.getByTestId("save-password"));
+    await act(async () => fireEvent.click(screen.getByTestId("cluster-save")));
+    expect(bridge.argsOf("store_credential")).toEqual([{ serviceKey: "kafka:sasl:c1", account: "alice@127.0.0.1:9092", secret: "new-pw" }]);
+    expect(useClusterStore.getState().clusters[0]).toMatchObject({ hasStoredCredential: true, storedCredentialError: undefined });
+  });
+
   it("keeps the dialog open with the save error", async () => {
     fakeBridge({ kafka_save_cluster: () => Promise.reject({ code: "CONFIG_ERROR", message: "disk full" }) });
     render(<ClusterDialog open cluster={edited} onClose={onClose} onSaved={onSaved} />);

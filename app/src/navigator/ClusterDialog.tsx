@@ -15,7 +15,9 @@ import {
   isSaslChoice,
   saveCluster,
   showsStoredPassword,
+  showsUnreadablePassword,
   testConnection,
+  unreadableReason,
   type AuthChoice,
   type ClusterForm,
   type TestResult,
@@ -140,6 +142,18 @@ export function ClusterDialog({ open, cluster, onClose, onSaved }: ClusterDialog
                 </div>
               ) : (
                 <>
+                  {showsUnreadablePassword(form) && (
+                    <div
+                      data-testid="unreadable-password"
+                      className="flex items-start gap-2 rounded-md border border-destructive/50 px-3 py-2 text-sm text-destructive"
+                    >
+                      <CircleAlert className="mt-0.5 size-4 shrink-0" aria-hidden />
+                      <div className="grid gap-0.5">
+                        <span>The stored password could not be read</span>
+                        <span className="text-xs [overflow-wrap:anywhere]">{unreadableReason(form.storedPasswordError)}</span>
+                      </div>
+                    </div>
+                  )}
                   <Field
                     id="cluster-password"
                     label="Password"

@@ -5,6 +5,7 @@ import type { AuthConfig, AuthMethod } from "../bridge/types";
 import { useClusterStore, type PageCluster } from "../stores/clusterStore";
 import { pageLog } from "../connection/pageLog";
 import { credentialAccount, credentialServiceKey, isNotFound, secureStorage } from "../connection/secureStorage";
+import { readStoredPassword } from "../connection/storedCredentials";
 
 export const clusterColors = ["#3B82F6", "#10B981", "#F59E0B", "#EF4444", "#8B5CF6", "#EC4899", "#06B6D4", "#84CC16"] as const;
 
@@ -42,6 +43,8 @@ export interface ClusterForm {
   color: string;
   readOnly: boolean;
   hasStoredPassword: boolean;
+  /** Why the stored password could not be read when last tried; empty when it could. */
+  storedPasswordError: string;
   passwordChanged: boolean;
 }
 
@@ -61,6 +64,7 @@ export function formFromCluster(cluster: PageCluster | null): ClusterForm {
     color: cluster?.color || clusterColors[0],
     readOnly: cluster?.readOnly ?? false,
     hasStoredPassword: cluster?.hasStoredCredential === true,
+    storedPasswordError: (cluster?.hasStoredCredential && cluster.storedCredentialError) || "",
     passwordChanged: false,
   };
 }
@@ -86,7 +90,13 @@ export function authConfigOf(form: ClusterForm): AuthConfig {
 }
 
 /** Whether the stored-password panel stands in place of the password field. */
-export const showsStoredPassword = (form: ClusterForm) => form.hasStoredPassword && !form.passwordChanged;
+export const showsStoredPassword = (form: ClusterForm) => form.hasStoredPassword && !form.passwordChanged && form.storedPasswordError === "";
+
+/** Whether the dialog says that a stored password could not be read, above the field to type a new one. */
+export const showsUnreadablePassword = (form: ClusterForm) => form.hasStoredPassword && form.storedPasswordError !== "";
+
+/** The reason a stored password could not be read, without repeating that it could not. */
+export const unreadableReason = (text: string) => text.replace(/^the stored password could not be read:\s*/i, "");
 
 /** A rejection's text, with a fallback for values that are neither an error, a failure object nor a text. */
 function textOf(value: unknown, fallback: string): string {
@@ -114,7 +124,7 @@ export async function testConnection(form: ClusterForm, editCluster: PageCluster
     let password = form.password;
     if (password === "" && editCluster && form.hasStoredPassword && isSaslChoice(form.choice)) {
       try {
-        password = await secureStorage.get(credentialServiceKey(editCluster.id));
+        password = await readStoredPassword(editCluster.id);
       } catch (e) {
         if (!isNotFound(e)) throw e;
         pageLog("warning", "Connection test failed: stored password not found", { category: CATEGORY });
@@ -172,7 +182,7 @@ export async function saveCluster(form: ClusterForm, editCluster: PageCluster | 
   if (isSaslChoice(form.choice) && form.savePassword && form.password !== "" && clusterId) {
     try {
       await secureStorage.store(credentialServiceKey(clusterId), credentialAccount(form.username, bootstrapServers), form.password);
-      useClusterStore.getState().updateCluster(clusterId, { hasStoredCredential: true });
+      useClusterStore.getState().updateCluster(clusterId, { hasStoredCredential: true, storedCredentialError: undefined });
       pageLog("info", "Password stored securely", { category: CATEGORY });
     } catch (e) {
       console.error("Failed to store password:", e);

@@ -19,13 +19,16 @@ const store = () => useClusterStore.getState();
 describe("useClusterStore", () => {
   beforeEach(() => useClusterStore.setState({ clusters: [], connectionStates: {} }));
 
-  it("keeps the stored-credential flag of clusters that survive a reload", () => {
-    store().setClusters([cluster("a"), cluster("b")]);
+  it("keeps the stored-credential flags of clusters that survive a reload", () => {
+    store().setClusters([cluster("a"), cluster("b"), cluster("d")]);
     store().updateCluster("a", { hasStoredCredential: true });
-    store().setClusters([cluster("b", { name: "renamed" }), cluster("a"), cluster("c")]);
+    store().updateCluster("d", { hasStoredCredential: true, storedCredentialError: "the keyring is locked" });
+    store().setClusters([cluster("b", { name: "renamed" }), cluster("a"), cluster("c"), cluster("d")]);
     const byId = Object.fromEntries(store().clusters.map((c) => [c.id, c]));
-    expect(store().clusters.map((c) => c.id)).toEqual(["b", "a", "c"]);
+    expect(store().clusters.map((c) => c.id)).toEqual(["b", "a", "c", "d"]);
     expect(byId.a.hasStoredCredential).toBe(true);
+    expect(byId.a).not.toHaveProperty("storedCredentialError");
+    expect(byId.d).toMatchObject({ hasStoredCredential: true, storedCredentialError: "the keyring is locked" });
     expect(byId.b.hasStoredCredential).toBeUndefined();
     expect(byId.b.name).toBe("renamed");
     expect(byId.c.hasStoredCredential).toBeUndefined();

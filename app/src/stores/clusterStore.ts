@@ -1,10 +1,12 @@
 import { create } from "zustand";
 import type { KafkaCluster } from "../bridge/types";
 
-/** A saved cluster as the page keeps it: the backend's record plus a page-only flag. */
+/** A saved cluster as the page keeps it: the backend's record plus page-only flags. */
 export interface PageCluster extends KafkaCluster {
   /** A password for this cluster was put in the credential store; never sent, never stored. */
   hasStoredCredential?: boolean;
+  /** Why the stored password could not be read the last time it was tried (a locked keyring, no service). */
+  storedCredentialError?: string;
 }
 
 export type ConnectionStatus = "connecting" | "connected" | "reconnecting" | "disconnected" | "error";
@@ -35,14 +37,18 @@ export const useClusterStore = create<ClusterStoreState>()((set, get) => ({
   connectionStates: {},
 
   // The backend's list knows nothing of stored passwords, so a reload keeps the
-  // flag of every cluster that is still there.
+  // flags of every cluster that is still there.
   setClusters: (clusters) =>
     set((state) => {
-      const stored = new Set(state.clusters.filter((c) => c.hasStoredCredential).map((c) => c.id));
+      const stored = new Map(state.clusters.filter((c) => c.hasStoredCredential).map((c) => [c.id, c]));
       return {
-        clusters: clusters.map((c) =>
-          c.hasStoredCredential === undefined && stored.has(c.id) ? { ...c, hasStoredCredential: true } : c,
-        ),
+        clusters: clusters.map((c) => {
+          const before = stored.get(c.id);
+          if (c.hasStoredCredential !== undefined || !before) return c;
+          const kept: PageCluster = { ...c, hasStoredCredential: true };
+          if (before.storedCredentialError !== undefined) kept.storedCredentialError = before.storedCredentialError;
+          return kept;
+        }),
       };
     }),
 
