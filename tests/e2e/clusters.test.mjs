@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -102,4 +103,94 @@ describe("saved clusters and local storage survive a restart", () => {
     assert.equal(bad.answers[0].error.code, "INTERNAL_ERROR");
     assert.match(bad.answers[0].error.message, /^Failed to write file: /);
   });
+
+  it("tells on the row and in the cluster dialog that a stored password sits in a locked keyring", async () => {
+    const name = "hkey locked";
+    const secret = "hkey-behind-the-lock";
+    const reason = "the stored password could not be read: the keyring is locked";
+    const saved = await driver.invoke("kafka_save_cluster", {
+      name,
+      bootstrapServers: ["127.0.0.1:1"],
+      authMethod: "SASL_PLAIN",
+      authConfig: { type: "Sasl", username: "hkey" },
+    });
+    const id = saved.value.clusterId;
+    const stored = await driver.invoke("store_credential", { serviceKey: `kafka:sasl:${id}`, account: "hkey@127.0.0.1:1", secret });
+    assert.equal(stored.ok, true, JSON.stringify(stored));
+    const block = `[data-testid=cluster-block][data-cluster-name="${name}"]`;
+    const attr = (css, a) => driver.execute("return document.querySelector(arguments[0])?.getAttribute(arguments[1]) ?? null", css, a);
+    const rowRef = () => driver.treeRow(name);
+    try {
+      lockKeyring();
+      assert.ok(keyringLocked());
+      // As after a restart: the page learns of the password while the keyring is locked.
+      await driver.execute("location.reload()");
+      await driver.waitFor(() => driver.execute("return document.readyState === 'complete' && !!document.querySelector(arguments[0])", block), 20000);
+
+      // The test's bus starts the desktop's prompter without a display, so the unlock is dismissed.
+      await driver.waitFor(async () => {
+        const status = await attr(block, "data-status");
+        if (status === "error") return true;
+        if (status !== "connecting") await driver.pointer(await rowRef(), 2).catch(() => {});
+        return driver.waitFor(async () => (await attr(block, "data-status")) === "error", 5000).catch(() => false);
+      }, 30000);
+      assert.equal(await attr(block, "data-connection-error"), reason);
+      assert.equal(await attr(`${block} [data-testid=tree-node-error]`, "title"), reason);
+
+      if ((await attr("[data-testid=activity-log-panel]", "data-open")) !== "true") {
+        await driver.click(await driver.find("[data-testid=activity-log-toggle]"));
+      }
+      await driver.type("input[aria-label='Log-Einträge durchsuchen']", `Failed to connect to cluster "${name}"`);
+      const details = await driver.waitFor(() =>
+        driver.execute(`const row = [...document.querySelectorAll('[data-testid=activity-log-row]')].find((r) => r.innerText.includes(arguments[0]));
+          if (!row) return null;
+          if (row.dataset.level !== "error") return "level " + row.dataset.level;
+          if (row.getAttribute("aria-pressed") !== "true") row.click();
+          return document.querySelector('[data-testid=activity-log-details]')?.innerText ?? null;`, `Failed to connect to cluster "${name}"`),
+      );
+      assert.ok(details.includes(reason), details);
+
+      await driver.pointer(await rowRef(), 1, 2);
+      await driver.click(await driver.waitFor(() => driver.find("[data-testid=tree-menu-edit]")));
+      const note = await driver.waitFor(() => driver.execute("return document.querySelector('[data-testid=unreadable-password]')?.innerText ?? null"));
+      assert.match(note, /The stored password could not be read\s+the keyring is locked/);
+      assert.equal(await driver.execute("return !!document.querySelector('[data-testid=cluster-password]') && !document.querySelector('[data-testid=stored-password]')"), true);
+      await driver.click(await driver.find("[data-testid=cluster-cancel]"));
+      await driver.waitFor(async () => !(await driver.execute("return !!document.querySelector('[data-testid=cluster-dialog]')")));
+
+      const seen = await driver.execute("return JSON.stringify(Object.entries(localStorage)) + document.body.innerText");
+      assert.ok(!seen.includes(secret));
+    } finally {
+      // Later journeys on this bus store passwords of their own.
+      unlockKeyring();
+      assert.ok(!keyringLocked());
+      await driver.invoke("kafka_delete_cluster", { clusterId: id });
+    }
+  });
 });
+
+// The test keyring's "login" collection, locked over D-Bus as a desktop session
+// does. Unlocking it without a prompt goes through the keyring's internal
+// interface, which needs one connection for the session and the call, so it
+// runs in Python (python3-dbus).
+const secrets = (...args) => {
+  const r = spawnSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.secrets", ...args], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+};
+const keyringLocked = () =>
+  secrets("--object-path", "/org/freedesktop/secrets/collection/login", "--method", "org.freedesktop.DBus.Properties.Get",
+    "org.freedesktop.Secret.Collection", "Locked").includes("true");
+const lockKeyring = () =>
+  secrets("--object-path", "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']");
+const unlockScript = `import dbus
+svc = dbus.SessionBus().get_object("org.freedesktop.secrets", "/org/freedesktop/secrets")
+service = dbus.Interface(svc, "org.freedesktop.Secret.Service")
+_, session = service.OpenSession("plain", dbus.String("", variant_level=1))
+secret = dbus.Struct((session, dbus.ByteArray(b""), dbus.ByteArray(b"orvane-test"), "text/plain"), signature="oayays")
+dbus.Interface(svc, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface").UnlockWithMasterPassword(
+    "/org/freedesktop/secrets/collection/login", secret)`;
+const unlockKeyring = () => {
+  const r = spawnSync("/usr/bin/python3", ["-c", unlockScript], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+};
