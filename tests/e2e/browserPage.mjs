@@ -44,15 +44,9 @@ export class BrowserPage {
     return this.driver.pointer(ref, clicks, button);
   }
 
+  // The navigator draws only the rows in sight; with many topics the row may need scrolling to.
   treeRow(name) {
-    return this.driver.waitFor(
-      () =>
-        this.driver.execute(
-          "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
-          name,
-        ),
-      20000,
-    );
+    return this.driver.treeRow(name);
   }
 
   async must(name, args) {

@@ -36,8 +36,9 @@ export function ConsumerControlBar({ settings, onSettingsChange, isRunning, isSt
 
   return (
     <div className="flex flex-col gap-1.5" data-testid="consumer-control-bar">
-      <div className="flex flex-wrap items-center gap-2 text-xs">
-        <div className="flex overflow-hidden rounded-md border">
+      {/* One line: its boxes give way before any control moves down. */}
+      <div className="flex items-center gap-2 text-xs">
+        <div className="flex shrink-0 overflow-hidden rounded-md border">
           {modes.map(({ mode: m, label }) => (
             <button
               key={m}
@@ -52,12 +53,20 @@ export function ConsumerControlBar({ settings, onSettingsChange, isRunning, isSt
           ))}
         </div>
         {hasPartitions && (
-          <Button variant="outline" size="sm" disabled={locked} data-testid="partition-button" onClick={() => setChoosing((c) => !c)}>
-            P: {partitionLabel(settings.partitions)}
+          <Button
+            variant="outline"
+            size="sm"
+            className="max-w-48"
+            disabled={locked}
+            data-testid="partition-button"
+            title={partitionLabel(settings.partitions)}
+            onClick={() => setChoosing((c) => !c)}
+          >
+            <span className="truncate">P: {partitionLabel(settings.partitions)}</span>
             <ChevronDown />
           </Button>
         )}
-        <label className="flex items-center gap-1">
+        <label className="flex shrink-0 items-center gap-1">
           Max
           <Input
             aria-label="Max"
@@ -71,21 +80,21 @@ export function ConsumerControlBar({ settings, onSettingsChange, isRunning, isSt
             }}
           />
         </label>
-        <label className="flex items-center gap-1">
+        <label className="flex min-w-0 items-center gap-1">
           Group
           <Input
             aria-label="Group"
             placeholder="(none)"
-            className="h-7 w-32 text-xs"
+            className="h-7 w-32 min-w-16 text-xs"
             disabled={locked}
             value={settings.groupId ?? ""}
             onChange={(e) => change({ groupId: e.target.value === "" ? undefined : e.target.value })}
           />
           <WithTooltip tip={GROUP_TIP}>
-            <Info className="size-3.5 text-muted-foreground" />
+            <Info className="size-3.5 shrink-0 text-muted-foreground" />
           </WithTooltip>
         </label>
-        <div className="ml-auto">
+        <div className="ml-auto shrink-0">
           {isRunning ? (
             <Button variant="destructive" size="sm" onClick={onStop}>
               <Square /> Stop

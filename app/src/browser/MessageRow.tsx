@@ -3,6 +3,7 @@ import { ChevronDown, ChevronRight, Copy, Maximize2 } from "lucide-react";
 import type { KafkaMessage } from "../bridge/types";
 import { Badge, Button, WithTooltip } from "../ui";
 import { virtualColumnText, type ColumnEntry } from "./columnLayout";
+import { columnGrid } from "./columnWidths";
 import { isValidJson } from "../format/jsonText";
 import { formatTime, valueDisplay, valuePreview } from "./messageText";
 
@@ -21,33 +22,54 @@ export interface RowProps {
 
 const headings: Record<string, string> = { timestamp: "Time", offset: "Offset", partition: "Part", key: "Key", value: "Value", badges: "" };
 
-const widths: Record<string, string> = {
-  timestamp: "w-[85px] shrink-0",
-  offset: "shrink-0 text-muted-foreground",
-  partition: "shrink-0 text-muted-foreground",
-  key: "max-w-[120px] shrink-0 truncate text-sky-600 dark:text-sky-400",
-  badges: "flex shrink-0 gap-1",
-  value: "min-w-0 flex-1 truncate",
+const cellLooks: Record<string, string> = {
+  timestamp: "truncate",
+  offset: "truncate text-muted-foreground",
+  partition: "truncate text-muted-foreground",
+  key: "truncate text-sky-600 dark:text-sky-400",
+  badges: "flex gap-1 overflow-hidden",
+  value: "truncate",
 };
 
+// Narrower than the kit's badge so the widest pair fits the column's box.
+const badgeLook = "px-1.5";
+
+// Heading line and rows share one grid, so each cell sits under its heading.
+const lineStyle = (columns: ColumnEntry[]) => ({ gridTemplateColumns: columnGrid(columns).template });
+
 export function ColumnHeader({ columns, onConfigure }: { columns: ColumnEntry[]; onConfigure: () => void }) {
+  const configure = (
+    <Button variant="ghost" size="sm" className="ml-auto h-6 shrink-0 text-[11px]" onClick={onConfigure}>
+      Configure columns
+    </Button>
+  );
+  const grid = columnGrid(columns);
   return (
-    <div className="flex items-center gap-3 border-b px-3 py-1 font-mono text-[11px] text-muted-foreground" data-testid="column-header">
-      <span className="w-3 shrink-0" />
+    <div
+      // The list below keeps room for its scroll bar; so does the heading line.
+      className="grid items-center gap-x-3 overflow-y-hidden border-b px-3 py-1 font-mono text-[11px] text-muted-foreground [scrollbar-gutter:stable]"
+      style={{ gridTemplateColumns: grid.template }}
+      data-testid="column-header"
+    >
+      <span />
       {columns.map((c) =>
-        c.kind === "builtin" ? (
-          <span key={c.columnId} className={widths[c.columnId]}>
-            {headings[c.columnId]}
-          </span>
-        ) : (
-          <span key={c.column.id} className="max-w-[120px] shrink-0 truncate">
+        c.kind === "virtual" ? (
+          <span key={c.column.id} className="truncate" title={c.column.label}>
             {c.column.label}
+          </span>
+        ) : c.columnId === "value" ? (
+          // The button lives in the column that takes the rest, so no heading is pushed aside.
+          <div key="value" className="flex min-w-0 items-center gap-2">
+            <span className="truncate">{headings.value}</span>
+            {configure}
+          </div>
+        ) : (
+          <span key={c.columnId} className="truncate">
+            {headings[c.columnId]}
           </span>
         ),
       )}
-      <Button variant="ghost" size="sm" className="ml-auto h-6 text-[11px]" onClick={onConfigure}>
-        Configure columns
-      </Button>
+      {grid.filler && <div className="flex min-w-0">{configure}</div>}
     </div>
   );
 }
@@ -56,7 +78,7 @@ function Cell({ column, message, isJson, compacted }: { column: ColumnEntry; mes
   if (column.kind === "virtual") {
     const text = virtualColumnText(message, column.column);
     return (
-      <span className="max-w-[120px] shrink-0 truncate" title={text}>
+      <span className="truncate" title={text}>
         {text === "" ? "-" : text}
       </span>
     );
@@ -64,35 +86,35 @@ function Cell({ column, message, isJson, compacted }: { column: ColumnEntry; mes
   const m = message;
   switch (column.columnId) {
     case "timestamp":
-      return <span className={widths.timestamp}>{formatTime(m.timestamp)}</span>;
+      return <span className={cellLooks.timestamp}>{formatTime(m.timestamp)}</span>;
     case "offset":
-      return <span className={widths.offset}>@{m.offset}</span>;
+      return <span className={cellLooks.offset}>@{m.offset}</span>;
     case "partition":
-      return <span className={widths.partition}>P{m.partition}</span>;
+      return <span className={cellLooks.partition}>P{m.partition}</span>;
     case "key":
       return (
-        <span className={widths.key} title={m.key}>
+        <span className={cellLooks.key} title={m.key}>
           {m.key ?? ""}
         </span>
       );
     case "badges":
       return (
-        <span className={widths.badges}>
-          {isJson && <Badge variant="secondary">JSON</Badge>}
+        <span className={cellLooks.badges}>
+          {isJson && <Badge variant="secondary" className={badgeLook}>JSON</Badge>}
           {m.valueTruncated && (
-            <Badge variant="destructive" title={`Original size: ${m.valueOriginalSize ?? "?"} bytes`}>
+            <Badge variant="destructive" className={badgeLook} title={`Original size: ${m.valueOriginalSize ?? "?"} bytes`}>
               TRUNCATED
             </Badge>
           )}
-          {m.headers.length > 0 && <Badge variant="outline">H:{m.headers.length}</Badge>}
-          {m.isTombstone && compacted && <Badge variant="destructive">TOMBSTONE</Badge>}
+          {m.headers.length > 0 && <Badge variant="outline" className={badgeLook}>H:{m.headers.length}</Badge>}
+          {m.isTombstone && compacted && <Badge variant="destructive" className={badgeLook}>TOMBSTONE</Badge>}
         </span>
       );
     case "value":
       return m.isTombstone ? (
-        <span className={`${widths.value} italic text-muted-foreground`}>(empty)</span>
+        <span className={`${cellLooks.value} italic text-muted-foreground`}>(empty)</span>
       ) : (
-        <span className={widths.value}>{valuePreview(m.value)}</span>
+        <span className={cellLooks.value}>{valuePreview(m.value)}</span>
       );
   }
 }
@@ -174,7 +196,8 @@ export const MessageRow = memo(function MessageRow(props: RowProps) {
   return (
     <div className="border-b" data-testid="message-row" data-offset={m.offset} data-partition={m.partition}>
       <div
-        className="flex cursor-pointer items-center gap-3 px-3 py-1 font-mono text-xs hover:bg-accent/50"
+        className="grid cursor-pointer items-center gap-x-3 px-3 py-1 font-mono text-xs hover:bg-accent/50"
+        style={lineStyle(columns)}
         onClick={() => onToggle(rowKey)}
         onContextMenu={(e) => onMenu(e, m)}
       >

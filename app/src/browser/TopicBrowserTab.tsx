@@ -17,6 +17,7 @@ import { loadColumnLayoutAtom, visibleColumnsAtom } from "./columnLayout";
 import { ConsumerControlBar } from "./ConsumerControlBar";
 import { MessageDetailsDialog } from "./MessageDetailsDialog";
 import { ColumnHeader, MessageRow } from "./MessageRow";
+import { columnGrid } from "./columnWidths";
 import { initialAnchor, nextAnchor, type Anchor } from "./anchoring";
 import { bridgeConsumerCalls, endTab, resumeTabConsumer, startTabConsumer, stopTabConsumer } from "./consumerActions";
 import { formatSize, rowKey, wholeMessageText } from "./messageText";
@@ -204,9 +205,12 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="topic-browser">
-      <div className="flex items-start gap-3 border-b px-3 py-2">
-        <span className="pt-1 font-mono text-sm font-semibold">{topicName}</span>
-        <div className="min-w-0 flex-1">
+      {/* A name too long for the line takes a line of its own, cut; the control bar never wraps. */}
+      <div className="flex flex-wrap items-start gap-x-3 gap-y-1.5 border-b px-3 py-2">
+        <span className="max-w-full min-w-0 truncate pt-1 font-mono text-sm font-semibold" title={topicName} data-testid="browser-topic-name">
+          {topicName}
+        </span>
+        <div className="min-w-0 flex-auto">
           <ConsumerControlBar
             settings={settings}
             onSettingsChange={(next: TopicBrowserSettings) => updateSettings({ tabId, updates: next })}
@@ -301,24 +305,27 @@ export function TopicBrowserTab({ tabId, clusterId, topicName, isConnected }: To
           )}
         </div>
       ) : (
-        <>
-          <ColumnHeader columns={columns} onConfigure={() => setColumnDialog(true)} />
-          <MessageList
-            tabId={tabId}
-            list={list}
-            anchor={anchor}
-            following={following}
-            setFollowing={setFollowing}
-            columns={columns}
-            compacted={compacted}
-            expanded={expanded}
-            copiedKey={copiedKey}
-            onToggle={onToggle}
-            onMenu={onMenu}
-            onCopy={onCopy}
-            onDetails={setDetails}
-          />
-        </>
+        // Columns keep their widths in a narrow window; the list then scrolls sideways.
+        <div className="flex min-h-0 flex-1 flex-col overflow-x-auto overflow-y-hidden">
+          <div className="flex min-h-0 flex-1 flex-col" style={{ minWidth: columnGrid(columns).minWidth }}>
+            <ColumnHeader columns={columns} onConfigure={() => setColumnDialog(true)} />
+            <MessageList
+              tabId={tabId}
+              list={list}
+              anchor={anchor}
+              following={following}
+              setFollowing={setFollowing}
+              columns={columns}
+              compacted={compacted}
+              expanded={expanded}
+              copiedKey={copiedKey}
+              onToggle={onToggle}
+              onMenu={onMenu}
+              onCopy={onCopy}
+              onDetails={setDetails}
+            />
+          </div>
+        </div>
       )}
 
       {menu && (
@@ -409,7 +416,7 @@ const MessageList = memo(function MessageList(props: MessageListProps) {
   return (
     <Virtuoso
       ref={list}
-      className="min-h-0 flex-1"
+      className="min-h-0 flex-1 [scrollbar-gutter:stable]"
       data={messages}
       firstItemIndex={anchor.current.firstIndex}
       initialTopMostItemIndex={0}

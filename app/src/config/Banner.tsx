@@ -9,5 +9,6 @@ const tones = {
 
 /** A boxed one-line message: the views' error, success and warning texts. */
 export function Banner({ tone, className, ...props }: ComponentProps<"div"> & { tone: keyof typeof tones }) {
-  return <div className={joinClasses("rounded-md border p-3 text-sm", tones[tone], className)} {...props} />;
+  // A long topic name in the text wraps inside the box rather than running past the window.
+  return <div className={joinClasses("rounded-md border p-3 text-sm [overflow-wrap:anywhere]", tones[tone], className)} {...props} />;
 }

@@ -53,8 +53,10 @@ export function PublishForm({ clusterId, topicName }: { clusterId: string; topic
   };
 
   return (
-    <div data-testid="publish-form" className="flex max-w-3xl flex-col gap-4">
-      <h3 className="text-base font-semibold">Publish Message to {topicName}</h3>
+    <div data-testid="publish-form" className="flex max-w-3xl min-w-0 flex-col gap-4">
+      <h3 className="truncate text-base font-semibold" title={`Publish Message to ${topicName}`}>
+        Publish Message to {topicName}
+      </h3>
       <div className="flex flex-col gap-1.5">
         <Label htmlFor="publish-key">Key (optional)</Label>
         <Input id="publish-key" data-testid="publish-key" placeholder="Message key" className="font-mono" value={form.key} onChange={(e) => patch({ key: e.target.value })} />

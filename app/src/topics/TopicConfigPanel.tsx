@@ -52,8 +52,8 @@ export function TopicConfigPanel({ clusterId, topicName, readOnly, onClose, onLo
   const unreadable = editor.answered && editor.configs.length === 0;
   return (
     <div data-testid="topic-config-panel" className="absolute inset-0 z-10 flex flex-col bg-background">
-      <div className="flex items-center justify-between border-b px-4 py-3">
-        <h3 data-testid="topic-config-panel-title" className="text-base font-semibold">
+      <div className="flex items-center justify-between gap-3 border-b px-4 py-3">
+        <h3 data-testid="topic-config-panel-title" className="min-w-0 truncate text-base font-semibold" title={`Topic Config: ${topicName}`}>
           Topic Config: {topicName}
         </h3>
         <Button variant="ghost" size="icon-sm" aria-label="Close" onClick={onClose}>

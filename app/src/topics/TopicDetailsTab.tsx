@@ -125,11 +125,11 @@ export function TopicDetailsTab({ clusterId, topicName, isConnected }: Props) {
   return (
     <div data-testid="topic-details" className="flex h-full flex-col overflow-hidden">
       <div className="flex items-center gap-3 border-b px-4 py-3">
-        <h2 data-testid="topic-title" className="truncate font-mono text-lg font-semibold">
+        <h2 data-testid="topic-title" className="min-w-0 truncate font-mono text-lg font-semibold" title={topicName}>
           {topicName}
         </h2>
         {details && (
-          <div data-testid="topic-head" className="flex items-center gap-3 text-sm text-muted-foreground">
+          <div data-testid="topic-head" className="flex shrink-0 items-center gap-3 text-sm whitespace-nowrap text-muted-foreground">
             <span data-testid="topic-partitions">{details.partitionCount} partitions</span>
             <span data-testid="topic-replicas">{details.replicationFactor} replicas</span>
             {details.isInternal && <Badge variant="secondary">Internal</Badge>}

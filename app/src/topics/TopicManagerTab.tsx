@@ -147,14 +147,15 @@ export function TopicManagerTab({ clusterId, isConnected }: Props) {
             <Loader2 className="size-6 animate-spin text-muted-foreground" />
           </div>
         ) : (
-          <Table data-testid="manager-table">
+          // Fixed layout: the name column takes what the others leave and cuts long names.
+          <Table data-testid="manager-table" className="table-fixed">
             <TableHeader>
               <TableRow>
                 <TableHead>Topic Name</TableHead>
-                <TableHead>Partitions</TableHead>
-                <TableHead>Replication</TableHead>
-                <TableHead>Internal</TableHead>
-                <TableHead>Actions</TableHead>
+                <TableHead className="w-28">Partitions</TableHead>
+                <TableHead className="w-28">Replication</TableHead>
+                <TableHead className="w-20">Internal</TableHead>
+                <TableHead className="w-24">Actions</TableHead>
               </TableRow>
             </TableHeader>
             <TableBody>
@@ -168,7 +169,9 @@ export function TopicManagerTab({ clusterId, isConnected }: Props) {
                 shown.map((t) => (
                   <TableRow key={t.name} data-testid="manager-row" data-topic={t.name}>
                     <TableCell>
-                      <code className="font-mono text-xs">{t.name}</code>
+                      <code className="block truncate font-mono text-xs" title={t.name}>
+                        {t.name}
+                      </code>
                     </TableCell>
                     <TableCell>{t.partitionCount}</TableCell>
                     <TableCell>{t.replicationFactor}</TableCell>
