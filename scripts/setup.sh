@@ -9,7 +9,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config libboost1.81-dev
   libssl-dev zlib1g-dev liblz4-dev libzstd-dev libsimdjson-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libsecret-1-dev libgcr-3-dev libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver kcat
   gnome-keyring dbus dbus-x11 openjdk-17-jre-headless maven curl ca-certificates
-  xdg-utils postgresql python3 python3-dbus)
+  xdg-utils postgresql python3 python3-dbus fonts-dejavu-core)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

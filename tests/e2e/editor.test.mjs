@@ -239,4 +239,133 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     await driver.waitFor(async () => (await editorText()) === expected, 20000);
     await waitLens((t) => t.join() === "▶ Run,▶ Activate");
   });
+
+  describe("completion order, lens counts and signs, and the result box's width", () => {
+    const live = `hedt-live-${process.pid}`;
+    const paused = `hedt-paused-${process.pid}`;
+    const countOf = (titles) => {
+      const m = titles.map((t) => /^■ Stop \| (\d+) messages?$/.exec(t)).find(Boolean);
+      return m ? Number(m[1]) : null;
+    };
+    const createTopic = async (name) => {
+      const created = await driver.invoke("kafka_create_topic", { clusterId, topicName: name, numPartitions: 1, replicationFactor: 1 });
+      assert.ok(created.ok, JSON.stringify(created));
+      await driver.waitFor(async () => (await driver.invoke("kafka_get_topic_details", { clusterId, topicName: name })).ok);
+    };
+
+    it("offers the condition items after WHERE in the order of the language", async () => {
+      if (!(await exists("[data-testid=new-query-button]"))) await driver.click(idOf(await rowRef("Query Editor")));
+      const before = (await storedFiles()).length;
+      await click("[data-testid=new-query-button]");
+      await driver.waitFor(async () => (await storedFiles()).length === before + 1);
+      const newId = (await storedFiles()).at(-1).id;
+      await driver.waitFor(() => exists(`[data-testid=query-editor][data-editor-key='${clusterId}:${newId}'] .view-lines`), 30000);
+
+      await replaceAll("FROM topic('x') WHERE");
+      await typeText(" ");
+      const rows = await driver.waitFor(async () => {
+        const labels = await driver.execute(
+          `return [...document.querySelectorAll('.suggest-widget.visible .monaco-list-row')]
+             .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+             .map((r) => r.querySelector('.label-name')?.textContent)`,
+        );
+        return labels.length === 10 ? labels : null;
+      });
+      assert.deepEqual(rows, ["value", "key", "partition", "offset", "AND", "OR", "NOT", "CONTAINS", "STARTS_WITH", "ENDS_WITH"]);
+      await driver.pressKeys(ESC);
+    });
+
+    it("follows a running query's count in its lens while messages stream in", async () => {
+      await createTopic(live);
+      await replaceAll(`FROM topic('${live}')`);
+      await clickLens("▶ Run");
+      await waitLens((t) => t.some((x) => x.startsWith("■ Stop")));
+      // About fifty messages a second, published by the program itself: the page's counts
+      // change several times between two lens redraws.
+      await driver.execute(
+        `window.hedtSent = 0;
+         window.hedtFeed = setInterval(() => {
+           window.hedtSent++;
+           window.orvane.invoke('kafka_publish_message', { clusterId: arguments[0], request: { topicName: arguments[1], value: 'tick', headers: [] } });
+         }, 20);`,
+        clusterId,
+        live,
+      );
+      try {
+        const stuck = (seen) => async () =>
+          assert.fail(`the lens stayed at ${seen} while ${await driver.execute("return window.hedtSent")} messages went out: ${JSON.stringify(await lensTitles())}`);
+        let seen = countOf(await waitLens((t) => countOf(t) !== null, 10000).catch(stuck(0)));
+        for (let i = 0; i < 3; i++) {
+          seen = countOf(await waitLens((t) => (countOf(t) ?? 0) > seen, 5000).catch(stuck(seen)));
+        }
+      } finally {
+        await driver.execute("clearInterval(window.hedtFeed)");
+      }
+      await clickLens("■ Stop");
+      await waitLens((t) => t.includes("▶ Run"));
+      await click("[data-testid=inline-result] [aria-label='Clear messages']");
+      await driver.waitFor(async () => !(await exists("[data-testid=inline-result]")));
+    });
+
+    it("draws every sign of a paused query's lenses with a glyph of the window's fonts", async () => {
+      await createTopic(paused);
+      const r = spawnSync("kcat", ["-b", broker.ORVANE_BROKER_PLAINTEXT, "-P", "-t", paused], {
+        input: Array.from({ length: 1100 }, (_, i) => `m ${i}`).join("\n") + "\n",
+        encoding: "utf8",
+        timeout: 30000,
+      });
+      assert.equal(r.status, 0, r.stderr);
+      await replaceAll(`FROM topic('${paused}') OFFSET earliest`);
+      await clickLens("▶ Run");
+      // The consumer pauses itself at its buffer limit of 1000 messages.
+      const titles = await waitLens((t) => t.includes("■ Stop | 1000 messages") && t.some((x) => x.includes("Paused")), 30000);
+
+      // A sign the fonts lack is drawn as the same box as any unassigned code point.
+      const signs = await driver.execute(`
+        const lens = document.querySelector('.codelens-decoration a');
+        const texts = [...document.querySelectorAll('.codelens-decoration a, [data-testid=inline-result] span')].map((e) => e.textContent);
+        const signs = [...new Set(texts.join('').replace(/[\\x00-\\x7f]/g, ''))];
+        const family = getComputedStyle(lens).fontFamily;
+        const draw = (ch) => {
+          const c = document.createElement('canvas');
+          c.width = c.height = 80;
+          const g = c.getContext('2d');
+          g.font = '40px ' + family;
+          g.fillText(ch, 10, 60);
+          return g.getImageData(0, 0, 80, 80).data.join();
+        };
+        const box = draw('\\u0378');
+        return { family, calibrated: draw('\\u0379') === box && draw('\\u{10FFFD}') === box, missing: signs.filter((s) => draw(s) === box), signs };
+      `);
+      assert.ok(signs.calibrated, "two unassigned code points are not drawn alike");
+      assert.deepEqual(signs.missing, [], `no glyph in ${signs.family}`);
+      assert.deepEqual(signs.signs.sort(), ["■", "▶", "❚"].sort(), JSON.stringify(signs));
+      assert.ok(titles.includes("❚❚ Paused | ▶ Resume"), JSON.stringify(titles));
+    });
+
+    it("ends the inline result at the editor's content, clear of the minimap, also when the help panel narrows it", async () => {
+      await driver.waitFor(() => exists("[data-testid=inline-result] [data-testid=inline-result-entry]"), 20000);
+      const measure = () =>
+        driver.execute(`
+          const root = document.querySelector('[data-testid=query-editor-monaco]');
+          const rect = (e) => e.getBoundingClientRect();
+          return {
+            minimap: rect(root.querySelector('.minimap')).left,
+            lines: rect(root.querySelector('.lines-content')).left,
+            zones: [...root.querySelectorAll('.inline-result-zone-container')].map((z) => [rect(z).right, rect(z.querySelector('[data-testid=inline-result]')).right]),
+          };
+        `);
+      const fits = (m) => m.zones.length > 0 && m.zones.every(([zone, box]) => Math.abs(zone - m.minimap) <= 1 && box <= m.minimap && box > m.lines);
+      const wide = await measure();
+      assert.ok(fits(wide), JSON.stringify(wide));
+      await click("[data-testid=toggle-help]");
+      await driver.waitFor(async () => {
+        const m = await measure();
+        return m.minimap < wide.minimap - 100 && fits(m) ? m : null;
+      }).catch(async () => assert.fail(`with the help panel: ${JSON.stringify(await measure())}`));
+      await click("[data-testid=toggle-help]");
+      await clickLens("■ Stop");
+      await waitLens((t) => t.includes("▶ Run"));
+    });
+  });
 });

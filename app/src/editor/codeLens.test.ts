@@ -1,6 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseDsl } from "../query";
-import { describeRunningQuery, dslLenses } from "./codeLens";
+import { describeRunningQuery, dslLenses, installDslCodeLenses, refreshCodeLenses, resetCodeLensState } from "./codeLens";
+import type { Monaco } from "./monaco";
 import type { RunningQuery } from "./runningQueries";
 
 const text = ["FROM topic('orders')", "", "ALERT 'big' FROM topic('payments') OFFSET earliest", "FROM topic('logs')"].join("\n");
@@ -52,7 +53,7 @@ describe("code lenses", () => {
   it("offers Resume beside Stop for a consumer paused at its limit", () => {
     expect(titles([running("c1", "orders", 1, 1000, { isPaused: true })]).slice(0, 2)).toEqual([
       [1, "■ Stop | 1000 messages", "stop", "c1"],
-      [1, "⏸ Paused | ▶ Resume", "resume", "c1"],
+      [1, "❚❚ Paused | ▶ Resume", "resume", "c1"],
     ]);
   });
 
@@ -80,5 +81,64 @@ describe("describeRunningQuery", () => {
       "Messages: 0",
       last,
     ]);
+  });
+});
+
+describe("refreshing the lenses while a stream counts", () => {
+  afterEach(() => {
+    resetCodeLensState();
+    vi.useRealTimers();
+  });
+
+  // The editor's side: each change event restarts its debounce, and only a debounce
+  // that runs out asks the provider again.
+  function mountEditor(debounceMs = 375) {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const asked: number[] = [];
+    const onChange = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => asked.push(Date.now()), debounceMs);
+    };
+    const m = {
+      Emitter: class {
+        fire = onChange;
+        event = () => ({ dispose() {} });
+        dispose() {}
+      },
+      languages: { registerCodeLensProvider: () => ({ dispose() {} }) },
+    } as unknown as Monaco;
+    installDslCodeLenses(m);
+    return asked;
+  }
+
+  it("gets the lenses asked for at least once a second while counts change every frame", () => {
+    vi.useFakeTimers();
+    const asked = mountEditor();
+    const start = Date.now();
+    for (let t = 0; t < 5000; t += 16) {
+      refreshCodeLenses();
+      vi.advanceTimersByTime(16);
+    }
+    const times = [start, ...asked];
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    expect(asked.length).toBeGreaterThanOrEqual(5);
+    expect(Math.max(...gaps)).toBeLessThanOrEqual(1000);
+  });
+
+  it("asks at once after a quiet spell, and once more after the last of a burst", () => {
+    vi.useFakeTimers();
+    const asked = mountEditor();
+    const start = Date.now();
+    refreshCodeLenses();
+    vi.advanceTimersByTime(400);
+    expect(asked.map((t) => t - start)).toEqual([375]);
+    for (let i = 0; i < 3; i++) {
+      refreshCodeLenses();
+      vi.advanceTimersByTime(50);
+    }
+    const lastChange = Date.now() - 50;
+    vi.advanceTimersByTime(5000);
+    expect(asked.at(-1)! - lastChange).toBeGreaterThan(0);
+    expect(asked.at(-1)! - lastChange).toBeLessThanOrEqual(1000);
   });
 });

@@ -85,7 +85,7 @@ export function dslLenses(
       if (q.isPaused && options.canResume) {
         lenses.push({
           line: s.line,
-          title: "⏸ Paused | ▶ Resume",
+          title: "❚❚ Paused | ▶ Resume",
           tooltip: "The consumer stopped at its buffer limit; resume it",
           command: "resume",
           argument: q.consumerId,
@@ -108,6 +108,36 @@ export function dslLenses(
   return lenses;
 }
 
+/**
+ * The editor restarts its own debounce (375 ms here) on every change event, so
+ * events from a busy stream would keep the lenses from ever being asked again.
+ * Events are spaced wider than that debounce: the first at once, then at most
+ * one per interval, the last change always followed by one.
+ */
+const LENS_REFRESH_INTERVAL_MS = 500;
+
+function pacedRefresh(fire: () => void, intervalMs = LENS_REFRESH_INTERVAL_MS) {
+  let last = -Infinity;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const run = () => {
+    timer = undefined;
+    last = Date.now();
+    fire();
+  };
+  return {
+    request() {
+      if (timer !== undefined) return;
+      const wait = last + intervalMs - Date.now();
+      if (wait <= 0) run();
+      else timer = setTimeout(run, wait);
+    },
+    cancel() {
+      clearTimeout(timer);
+      timer = undefined;
+    },
+  };
+}
+
 interface LensState {
   statements: DslStatement[];
   running: Map<string, RunningQuery>;
@@ -117,6 +147,7 @@ interface LensState {
   commandDisposables: api.IDisposable[];
   provider: { registration: api.IDisposable; instance: api.languages.CodeLensProvider } | null;
   changed: api.Emitter<api.languages.CodeLensProvider> | null;
+  refresh: ReturnType<typeof pacedRefresh> | null;
 }
 
 const emptyState = (): LensState => ({
@@ -128,6 +159,7 @@ const emptyState = (): LensState => ({
   commandDisposables: [],
   provider: null,
   changed: null,
+  refresh: null,
 });
 
 let state: LensState = emptyState();
@@ -193,14 +225,16 @@ export function installDslCodeLenses(m: Monaco): void {
   const provider = dslCodeLensProvider(changed);
   state.changed = changed;
   state.provider = { registration: m.languages.registerCodeLensProvider(DSL_LANGUAGE_ID, provider), instance: provider };
+  state.refresh = pacedRefresh(() => changed.fire(provider));
 }
 
 /** Asks the editor to recompute the lenses through the provider's change event; nothing is re-registered. */
 export function refreshCodeLenses(): void {
-  if (state.changed && state.provider) state.changed.fire(state.provider.instance);
+  state.refresh?.request();
 }
 
 export function resetCodeLensState(): void {
+  state.refresh?.cancel();
   for (const d of state.commandDisposables) d.dispose();
   state.provider?.registration.dispose();
   state.changed?.dispose();

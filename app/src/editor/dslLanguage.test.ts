@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { completionItemsFor, dslTokenRules, markersFor } from "./dslLanguage";
+import { completionItemsFor, dslCompletionProvider, dslTokenRules, markersFor } from "./dslLanguage";
+import type { Monaco } from "./monaco";
 
 // Applies the rules as the highlighter does: at each position the first rule that
 // matches there, case ignored; text no rule matches gets no class.
@@ -93,6 +94,35 @@ describe("completion", () => {
     ["a continued WHERE line", "WHERE value", ["FROM", "ALERT", ...condition]],
   ])("%s", (_what, text, expected) => {
     expect(labels(text)).toEqual(expected);
+  });
+
+  // The list as the editor shows it before anything is typed: ordered by sort key, else by label, case ignored.
+  const shownAfter = (line: string) => {
+    const m = {
+      languages: { CompletionItemKind: { Keyword: 17, Function: 1, Field: 3, Operator: 11 }, CompletionItemInsertTextRule: { InsertAsSnippet: 4 } },
+      Range: class {
+        constructor(...args: number[]) {
+          Object.assign(this, { args });
+        }
+      },
+    } as unknown as Monaco;
+    const model = {
+      getWordUntilPosition: () => ({ word: "", startColumn: line.length + 1, endColumn: line.length + 1 }),
+      getLineContent: () => line,
+    };
+    const position = { lineNumber: 1, column: line.length + 1 };
+    const list = dslCompletionProvider(m).provideCompletionItems(model as never, position as never, {} as never, {} as never) as {
+      suggestions: { label: string; sortText?: string }[];
+    };
+    const keyOf = (s: { label: string; sortText?: string }) => (s.sortText ?? s.label).toLowerCase();
+    return [...list.suggestions].sort((a, b) => (keyOf(a) < keyOf(b) ? -1 : keyOf(a) > keyOf(b) ? 1 : 0)).map((s) => s.label);
+  };
+
+  it.each([
+    ["after WHERE", "FROM topic('x') WHERE ", condition],
+    ["on a continued WHERE line, groups in order", "WHERE ", ["FROM", "ALERT", ...condition]],
+  ])("the editor shows the items %s in the offered order", (_what, line, expected) => {
+    expect(shownAfter(line)).toEqual(expected);
   });
 
   it("offers snippets with numbered placeholders and plain texts", () => {

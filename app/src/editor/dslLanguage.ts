@@ -125,8 +125,10 @@ export function dslCompletionProvider(m: Monaco): api.languages.CompletionItemPr
       const word = model.getWordUntilPosition(position);
       const range = new m.Range(position.lineNumber, word.startColumn, position.lineNumber, position.column);
       const before = model.getLineContent(position.lineNumber).slice(0, position.column - 1);
-      const suggestions = completionItemsFor(before).map((i) => ({
+      const suggestions = completionItemsFor(before).map((i, n) => ({
         label: i.label,
+        // Without a sort key the editor orders by label; the offered order is the meaning.
+        sortText: String(n).padStart(4, "0"),
         kind: kinds[i.kind],
         insertText: i.insertText,
         insertTextRules: i.insertText.includes("${") ? m.languages.CompletionItemInsertTextRule.InsertAsSnippet : undefined,

@@ -34,6 +34,13 @@ export interface UseInlineResultsArgs {
 
 const EMPTY: ConsumerMessageCache["messages"] = [];
 
+// The zone layer runs on under the minimap and the scrollbar, which cover the
+// last columns of the content; a result ends where the text does.
+function zoneWidth(editor: api.editor.ICodeEditor): string {
+  const layout = editor.getLayoutInfo();
+  return `${Math.max(0, layout.contentWidth - layout.verticalScrollbarWidth)}px`;
+}
+
 export function useInlineResults(args: UseInlineResultsArgs) {
   const { editor, runningQueries, consumerMessages, activeConsumers, parsedQueries, enabled } = args;
   const [hidden, setHidden] = useState<Set<string>>(() => new Set());
@@ -109,6 +116,8 @@ export function useInlineResults(args: UseInlineResultsArgs) {
           const domNode = document.createElement("div");
           domNode.className = "inline-result-zone-container";
           const zoneId = access.addZone({ afterLineNumber: p.lineNumber, heightInPx: zoneHeightPx(p), domNode });
+          // After addZone, which sets the node's width to the whole layer.
+          domNode.style.width = zoneWidth(editor);
           zone = { zoneId, consumerId: p.consumerId, lineNumber: p.lineNumber, domNode, root: createRoot(domNode), height: p.height, isExpanded: p.isExpanded };
           current.set(p.consumerId, zone);
         }
@@ -119,6 +128,15 @@ export function useInlineResults(args: UseInlineResultsArgs) {
     // React refuses a synchronous unmount while it renders; the zone's node is already gone.
     if (toUnmount.length) queueMicrotask(() => toUnmount.forEach((r) => r.unmount()));
   }, [editor, planned, render]);
+
+  useEffect(() => {
+    if (!editor) return;
+    const sub = editor.onDidLayoutChange(() => {
+      const width = zoneWidth(editor);
+      for (const zone of zones.current.values()) zone.domNode.style.width = width;
+    });
+    return () => sub.dispose();
+  }, [editor]);
 
   // The editor going away takes every zone with it.
   useEffect(() => {
