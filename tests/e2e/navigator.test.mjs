@@ -401,4 +401,173 @@ describe("the cluster navigator", () => {
     assert.match(mark, /auth/i);
     assert.equal(mark, await attr(block("WrongPassword"), "data-connection-error"));
   });
+
+  // The tree follows what the page itself changes elsewhere: query files, topics and alerts.
+  // These run on a cluster of this file's own broker, started anew for them: it has no topic.
+  let fresh = null;
+  const freshCluster = async () => {
+    if (!fresh) {
+      if (own) runBroker("stop");
+      own = fresh = startOwnBroker();
+    }
+    if (!(await clusterIdOf("Fresh"))) await addCluster({ name: "Fresh", servers: fresh.ORVANE_BROKER_PLAINTEXT, test: false });
+    await driver.treeRow("Fresh");
+    if ((await statusOf("Fresh")) !== "connected") {
+      await pointer(await driver.treeRow("Fresh"), 2);
+      await waitStatus("Fresh", "connected", 30000);
+    }
+    await driver.treeRow("Alerts", "Fresh");
+    return clusterIdOf("Fresh");
+  };
+  // A category row of Fresh, scrolled to the top of the tree so that its children show under it.
+  const categoryRef = async (name) => {
+    const ref = await driver.treeRow(name, "Fresh");
+    await driver.execute("arguments[0].scrollIntoView({ block: 'start' })", ref);
+    return ref;
+  };
+  // Its count badge and whether it offers to open.
+  const categoryState = async (name) =>
+    driver.execute(
+      "const n = arguments[0].closest('[data-testid=tree-node]'); return { badge: n.querySelector('[data-testid=tree-node-badge]')?.textContent ?? null, opens: n.hasAttribute('aria-expanded') };",
+      await categoryRef(name),
+    );
+  const waitCategory = async (name, want) => {
+    let seen;
+    await driver
+      .waitFor(async () => {
+        seen = await categoryState(name);
+        return seen.badge === want.badge && seen.opens === want.opens;
+      }, 15000)
+      .catch((e) => {
+        throw new Error(`${e.message}; ${name} reads ${JSON.stringify(seen)}`);
+      });
+  };
+  const expandCategory = (name) =>
+    driver.waitFor(async () => {
+      const ref = await categoryRef(name);
+      const expanded = () => driver.execute("return arguments[0].closest('[data-testid=tree-node]').getAttribute('aria-expanded')", ref);
+      if ((await expanded()) === "true") return true;
+      await driver.click(idOf(ref));
+      return driver.waitFor(async () => (await expanded()) === "true", 5000).catch(() => false);
+    }, 20000);
+  // The drawn rows whose node ids begin with `prefix`, as [name, badge].
+  const rowsOf = (prefix) =>
+    driver.execute(
+      "return [...document.querySelectorAll('[data-testid=tree-node]')].filter((n) => n.dataset.nodeId.startsWith(arguments[0])).map((n) => [(n.querySelector('[data-testid=tree-node-name]') ?? n).textContent.trim(), n.querySelector('[data-testid=tree-node-badge]')?.textContent ?? null])",
+      prefix,
+    );
+  const waitRows = async (prefix, want) => {
+    let seen;
+    await driver
+      .waitFor(async () => JSON.stringify((seen = await rowsOf(prefix))) === JSON.stringify(want), 15000)
+      .catch((e) => {
+        throw new Error(`${e.message}; rows ${prefix} read ${JSON.stringify(seen)}`);
+      });
+  };
+  const closeTabs = () =>
+    driver.waitFor(async () => {
+      await driver.execute("document.querySelector('[data-testid=tab] [aria-label^=\"Close \"]')?.click()");
+      return (await tabTitles()).length === 0;
+    });
+
+  it("lists a query file made in the query files overview under Query Editor at once, and opens it from there", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    const clusterId = await freshCluster();
+    await closeTabs();
+    await expandCategory("Query Editor");
+    await waitRows(`action:${clusterId}:`, [["New Query", null]]);
+    assert.deepEqual(await rowsOf(`queryFile:${clusterId}:`), []);
+
+    await pointer(await categoryRef("Query Editor"), 2);
+    await click("[data-testid=create-query-file]");
+    await driver.waitFor(async () => (await tabTitles()).includes("query-1"));
+    await waitCategory("Query Editor", { badge: "1", opens: true });
+    await expandCategory("Query Editor");
+    await waitRows(`queryFile:${clusterId}:`, [["query-1", null]]);
+
+    await closeTabs();
+    await driver.click(idOf(await driver.treeRow("query-1", "Fresh")));
+    await driver.waitFor(async () => (await tabTitles()).join() === "query-1");
+    await driver.waitFor(() => exists("[data-testid=query-editor]"), 20000);
+    await closeTabs();
+  });
+
+  it("follows the topics made and deleted in the topic manager, from the first one on", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    const clusterId = await freshCluster();
+    await closeTabs();
+    const name = "hnav-first";
+    await waitCategory("Topics", { badge: null, opens: false });
+
+    await pointer(await categoryRef("Topics"), 2);
+    await click("[data-testid=create-topic-open]");
+    await type("[data-testid=create-topic-name]", name);
+    await click("[data-testid=create-topic-submit]");
+    const managerRow = `[data-testid=manager-row][data-topic="${name}"]`;
+    await driver.waitFor(() => exists(managerRow), 20000);
+    await waitCategory("Topics", { badge: "1", opens: true });
+    await expandCategory("Topics");
+    await waitRows(`topic:${clusterId}:`, [[name, null]]);
+
+    await click(`${managerRow} [data-testid=manager-delete]`);
+    await click("[data-testid=delete-topic-confirm]");
+    await driver.waitFor(async () => !(await exists(managerRow)), 20000);
+    await waitCategory("Topics", { badge: null, opens: false });
+    assert.deepEqual(await rowsOf(`topic:${clusterId}:`), []);
+    await closeTabs();
+  });
+
+  it("follows an alert added in the builder, then switched off and deleted in the alerts view", async (t) => {
+    if (noBroker) return t.skip(noBroker);
+    const clusterId = await freshCluster();
+    await closeTabs();
+    const topicName = "hnav-alerted";
+    const made = await driver.invoke("kafka_create_topic", { clusterId, topicName, numPartitions: 1, replicationFactor: 1 });
+    assert.ok(made.ok || /TopicAlreadyExists/.test(made.error?.message), JSON.stringify(made));
+    await waitCategory("Alerts", { badge: null, opens: false });
+
+    await pointer(await categoryRef("Alerts"), 1, 2);
+    await click("[data-testid=tree-menu-createAlert]");
+    await driver.waitFor(() => exists("[data-testid=alert-builder]"));
+    await type("[data-testid=alert-name]", "hnav-watch");
+    // The kit's select and menu may close again under a driven pointer: try until the choice took.
+    const option = `[data-testid=alert-topic-option][data-topic="${topicName}"]`;
+    await driver.waitFor(async () => {
+      if (!(await shown(option))) await driver.click(await driver.find("[data-testid=alert-topic]")).catch(() => {});
+      await driver.waitFor(() => shown(option), 3000).catch(() => {});
+      await driver.execute("document.querySelector(arguments[0])?.focus()", option);
+      await driver.pressKeys("\uE007").catch(() => {});
+      return driver.waitFor(async () => (await textOf("[data-testid=alert-topic]"))?.includes(topicName), 1000).catch(() => false);
+    }, 30000);
+    // A retry can leave the list open over the form.
+    await driver.waitFor(async () => {
+      if (!(await shown(option))) return true;
+      await driver.pressKeys("\uE00C");
+      return false;
+    });
+    await driver.waitFor(async () => {
+      if (await exists("[data-testid=condition-card]")) return true;
+      const open = await driver.execute("return document.querySelector('[data-testid=add-condition]')?.hasAttribute('data-popup-open')");
+      if (!open) await driver.click(await driver.find("[data-testid=add-condition]")).catch(() => {});
+      const kind = "[data-testid=condition-kind-isJson]";
+      await driver.waitFor(() => driver.execute("const e = document.querySelector(arguments[0]); if (e) e.click(); return !!e;", kind), 2000).catch(() => {});
+      return driver.waitFor(() => exists("[data-testid=condition-card]"), 1000).catch(() => false);
+    }, 20000);
+    await driver.waitFor(async () => {
+      await driver.click(await driver.find("[data-testid=alert-builder-save]"));
+      return true;
+    });
+    await driver.waitFor(() => exists("[data-testid=alert-row]"));
+
+    await waitCategory("Alerts", { badge: "1", opens: true });
+    await expandCategory("Alerts");
+    await waitRows(`alert:${clusterId}:`, [["hnav-watch", "enabled"]]);
+    await click("[data-testid=alert-toggle]");
+    await waitRows(`alert:${clusterId}:`, [["hnav-watch", "disabled"]]);
+    await click("[data-testid=alert-delete]");
+    await confirm();
+    await waitCategory("Alerts", { badge: null, opens: false });
+    assert.deepEqual(await rowsOf(`alert:${clusterId}:`), []);
+    await closeTabs();
+  });
 });

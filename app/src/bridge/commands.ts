@@ -1,4 +1,5 @@
 import { bridge } from "./orvane";
+import { announceListChange } from "./listChanges";
 import type {
   AuthConfig,
   AuthMethod,
@@ -145,15 +146,22 @@ export function kafkaGetBrokerConfig(clusterId: string, brokerId: number) {
   return invokeCommand<ConfigResponse>("kafka_get_broker_config", { clusterId, brokerId });
 }
 
+/** A topic created or deleted here: the views that list the cluster's topics hear of it once it succeeded. */
+async function announcing<T>(clusterId: string, call: Promise<T>): Promise<T> {
+  const answer = await call;
+  announceListChange(clusterId, "topics");
+  return answer;
+}
+
 export function kafkaCreateTopic(
   clusterId: string,
   options: { topicName: string; numPartitions: number; replicationFactor: number; configs?: Record<string, string> },
 ) {
-  return invokeCommand<SuccessResponse>("kafka_create_topic", { clusterId, ...options });
+  return announcing(clusterId, invokeCommand<SuccessResponse>("kafka_create_topic", { clusterId, ...options }));
 }
 
 export function kafkaDeleteTopic(clusterId: string, topicName: string) {
-  return invokeCommand<SuccessResponse>("kafka_delete_topic", { clusterId, topicName });
+  return announcing(clusterId, invokeCommand<SuccessResponse>("kafka_delete_topic", { clusterId, topicName }));
 }
 
 export function kafkaGetTopicConfig(clusterId: string, topicName: string) {

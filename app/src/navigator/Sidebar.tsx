@@ -7,6 +7,7 @@ import { WithTooltip } from "../ui/tooltip";
 import { useClusterStore, type ClusterConnectionState, type PageCluster } from "../stores/clusterStore";
 import { useTabStore } from "../stores/tabStore";
 import { activeConsumersAtom, unregisterConsumerAtom } from "../stores/consumerAtoms";
+import { watchListChanges } from "../bridge/listChanges";
 import { useClusterConnection } from "../connection/useClusterConnection";
 import type { PendingConfirm } from "../connection/clusterConnection";
 import type { TreeNode } from "./treeNode";
@@ -105,7 +106,6 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
     loadChildren: loaders.loadChildren,
     loadClusterCategories: loaders.loadClusterCategories,
     reloadCategory: loaders.reloadCategory,
-    rebuildCategories: loaders.rebuildCategories,
     nodeState: (nodeId) => store.get(nodeStateAtom(nodeId)),
     setSelected: (nodeId) => store.set(selectNodeAtom, nodeId),
     setFocused: (nodeId) => store.set(focusNodeAtom, nodeId),
@@ -131,8 +131,10 @@ export function Sidebar({ onAddCluster, onEditCluster }: SidebarProps) {
         rebuildCategories: loaders.rebuildCategories,
         rebuildActiveConsumers: loaders.rebuildActiveConsumers,
         setChildren,
+        watchListChanges,
+        followListChange: loaders.followListChange,
       }),
-    [store, loaders.rebuildCategories, loaders.rebuildActiveConsumers, setChildren],
+    [store, loaders.rebuildCategories, loaders.rebuildActiveConsumers, loaders.followListChange, setChildren],
   );
 
   const handlers: TreeHandlers = useMemo(

@@ -37,7 +37,6 @@ export interface TreeActionDeps extends ClusterHandlers {
   loadChildren: (node: TreeNode) => Promise<void>;
   loadClusterCategories: (clusterId: string) => Promise<void>;
   reloadCategory: (clusterId: string, type: CategoryType) => Promise<void>;
-  rebuildCategories: (clusterId: string) => void;
   nodeState: (nodeId: string) => Pick<NodeState, "hasLoadedChildren" | "isExpanded" | "children">;
   setSelected: (nodeId: string | null) => void;
   setFocused: (nodeId: string | null) => void;
@@ -83,10 +82,8 @@ export function createTreeActions(deps: TreeActionDeps) {
 
   async function createQuery(clusterId: string): Promise<void> {
     const file = useQueryFileStore.getState().createFile(clusterId);
-    if (!file) return;
-    await deps.reloadCategory(clusterId, "queryEditor");
-    deps.rebuildCategories(clusterId);
-    tabs().openQueryFile(clusterId, file.id, file.name);
+    // The tree follows the new file through the store's change notice.
+    if (file) tabs().openQueryFile(clusterId, file.id, file.name);
   }
 
   /** A click, or Space on the focused row. */
@@ -165,8 +162,9 @@ export function createTreeActions(deps: TreeActionDeps) {
     }
   }
 
+  /** The Alerts rows and count follow the store's change notice; the other counts are asked for again. */
   async function refreshAlerts(clusterId: string): Promise<void> {
-    await Promise.all([deps.reloadCategory(clusterId, "alerts"), deps.loadClusterCategories(clusterId)]);
+    await deps.loadClusterCategories(clusterId);
   }
 
   function toggleAlert(node: TreeNode): void {
@@ -202,11 +200,7 @@ export function createTreeActions(deps: TreeActionDeps) {
     const clusterId = str(m.clusterId);
     deps.onRenameDialog({
       currentName: str(m.name),
-      onRename: (newName) => {
-        const accepted = useQueryFileStore.getState().renameFile(clusterId, str(m.fileId), newName);
-        if (accepted) void deps.reloadCategory(clusterId, "queryEditor");
-        return accepted;
-      },
+      onRename: (newName) => useQueryFileStore.getState().renameFile(clusterId, str(m.fileId), newName),
     });
   }
 
@@ -218,11 +212,7 @@ export function createTreeActions(deps: TreeActionDeps) {
       message: m.hasAlerts ? "This file contains alerts that will also be deleted." : "This will permanently delete this query file.",
       confirmLabel: "Delete",
       danger: true,
-      onConfirm: async () => {
-        useQueryFileStore.getState().deleteFile(clusterId, str(m.fileId));
-        await Promise.all([deps.reloadCategory(clusterId, "queryEditor"), deps.reloadCategory(clusterId, "alerts")]);
-        deps.rebuildCategories(clusterId);
-      },
+      onConfirm: () => useQueryFileStore.getState().deleteFile(clusterId, str(m.fileId)),
     });
   }
 

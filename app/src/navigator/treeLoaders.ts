@@ -3,6 +3,7 @@
 import { kafkaListBrokers, kafkaListConsumerGroups, kafkaListTopics } from "../bridge/commands";
 import type { Topic } from "../bridge/types";
 import { rejectionText } from "../bridge/rejection";
+import type { ChangedList } from "../bridge/listChanges";
 import { useClusterStore } from "../stores/clusterStore";
 import { useTabStore, type Tab } from "../stores/tabStore";
 import type { RegisteredConsumer } from "../stores/consumerAtoms";
@@ -74,6 +75,8 @@ export function connectedClusterIds(): string[] {
   const { clusters, connectionStates } = useClusterStore.getState();
   return clusters.filter((c) => countsAsConnected(connectionStates[c.id]?.status)).map((c) => c.id);
 }
+
+const categoryOfList: Record<ChangedList, CategoryType> = { topics: "topics", queryFiles: "queryEditor", alerts: "alerts" };
 
 /** A cluster's last topic listing and the rows built from it. */
 interface TopicRows {
@@ -239,12 +242,51 @@ export function createTreeLoaders(setters: TreeSetters) {
     });
   }
 
+  /** Brings the Topics count up to date without loading its rows, marking the row as its Refresh would. */
+  async function countTopics(clusterId: string): Promise<void> {
+    const nodeId = categoryNodeId(clusterId, "topics");
+    setLoading({ nodeId, loading: true });
+    setError({ nodeId, error: null });
+    try {
+      const { topics } = await kafkaListTopics(clusterId);
+      listed(clusterId, "topics", topics);
+      // The rows at hand for the first opening follow the same listing.
+      void topicNodes(clusterId, topics);
+    } catch (e) {
+      setError({ nodeId, error: rejectionText(e) });
+    } finally {
+      setLoading({ nodeId, loading: false });
+    }
+  }
+
+  /**
+   * The page itself changed one of a cluster's lists: the category's count, and its rows when
+   * they were loaded, follow at once, as after that category's Refresh.
+   */
+  async function followListChange(clusterId: string, list: ChangedList): Promise<void> {
+    // Without its categories (never loaded, or cleared by a disconnect) a cluster shows nothing to follow.
+    if (!setters.childrenLoaded(clusterNodeId(clusterId))) return;
+    const type = categoryOfList[list];
+    if (setters.childrenLoaded(categoryNodeId(clusterId, type))) await reloadCategory(clusterId, type);
+    else if (type === "topics") await countTopics(clusterId);
+    // Topic counts follow their listing; the page's own lists are counted from its stores.
+    if (type !== "topics") rebuildCategories(clusterId);
+  }
+
   /** The panel's Refresh: every connected or reconnecting cluster, in parallel. */
   async function handleRefresh(): Promise<void> {
     await Promise.all(connectedClusterIds().map(loadClusterCategories));
   }
 
-  return { loadClusterCategories, loadChildren, handleRefresh, rebuildCategories, rebuildActiveConsumers, reloadCategory };
+  return {
+    loadClusterCategories,
+    loadChildren,
+    handleRefresh,
+    rebuildCategories,
+    rebuildActiveConsumers,
+    reloadCategory,
+    followListChange,
+  };
 }
 
 export type TreeLoaders = ReturnType<typeof createTreeLoaders>;

@@ -24,7 +24,10 @@ import {
 import { createTreeLoaders, rememberedCounts } from "./treeLoaders";
 import { startTreeUpkeep, CONSUMER_LIST_DEBOUNCE_MS } from "./treeUpkeep";
 import { connectedClusterIds } from "./treeLoaders";
+import { watchListChanges } from "../bridge/listChanges";
+import { kafkaCreateTopic, kafkaDeleteTopic } from "../bridge/commands";
 import type { TreeNode } from "./treeNode";
+import type { AlertDefinition } from "../query/types";
 
 const names = (nodes: TreeNode[] | undefined) => nodes?.map((n) => n.name);
 const topic = (name: string) => ({ name, partitionCount: 1, replicationFactor: 1, isInternal: false });
@@ -41,6 +44,28 @@ function setup() {
   const children = (id: string) => store.get(nodeChildrenAtom)[id];
   return { store, loaders, children };
 }
+
+/** The upkeep as the panel runs it, over the real registry, tabs and change notices. */
+function startUpkeep({ store, loaders }: ReturnType<typeof setup>) {
+  return startTreeUpkeep({
+    watchConsumers: (cb) => store.sub(activeConsumersAtom, () => cb(store.get(activeConsumersAtom))),
+    consumers: () => store.get(activeConsumersAtom),
+    watchTabs: (cb) => useTabStore.subscribe((s, p) => s.tabs !== p.tabs && cb(s.tabs)),
+    tabs: () => useTabStore.getState().tabs,
+    connectedClusterIds,
+    rebuildCategories: loaders.rebuildCategories,
+    rebuildActiveConsumers: loaders.rebuildActiveConsumers,
+    setChildren: (a) => store.set(setChildrenAtom, a),
+    watchListChanges,
+    followListChange: loaders.followListChange,
+  });
+}
+
+/** A category row of a cluster as shown: its count and whether it offers an expander. */
+const categoryRow = (children: (id: string) => TreeNode[] | undefined, clusterId: string, name: string) => {
+  const row = children(`cluster:${clusterId}`)?.find((n) => n.name === name);
+  return row && { count: row.metadata.itemCount, expander: row.hasChildren };
+};
 
 const lists = {
   kafka_list_topics: () => ({ topics: [{ name: "b", partitionCount: 1, replicationFactor: 1, isInternal: false }, { name: "__offsets", partitionCount: 50, replicationFactor: 1, isInternal: true }, { name: "a", partitionCount: 2, replicationFactor: 1, isInternal: false }] }),
@@ -125,18 +150,10 @@ describe("navigator state", () => {
   it("keeps counts and consumer lists current as consumers start, deliver and stop", async () => {
     vi.useFakeTimers();
     fakeBridge(lists);
-    const { store, loaders, children } = setup();
+    const tree = setup();
+    const { store, loaders, children } = tree;
     await loaders.loadClusterCategories("c1");
-    const stop = startTreeUpkeep({
-      watchConsumers: (cb) => store.sub(activeConsumersAtom, () => cb(store.get(activeConsumersAtom))),
-      consumers: () => store.get(activeConsumersAtom),
-      watchTabs: (cb) => useTabStore.subscribe((s, p) => s.tabs !== p.tabs && cb(s.tabs)),
-      tabs: () => useTabStore.getState().tabs,
-      connectedClusterIds,
-      rebuildCategories: loaders.rebuildCategories,
-      rebuildActiveConsumers: loaders.rebuildActiveConsumers,
-      setChildren: (a) => store.set(setChildrenAtom, a),
-    });
+    const stop = startUpkeep(tree);
     const countOf = () => children("category:c1:consumers")?.[0]?.metadata.messageCount;
 
     store.set(registerConsumerAtom, { id: "k1", clusterId: "c1", topic: "a", source: "manual" });
@@ -171,6 +188,8 @@ describe("navigator state", () => {
       rebuildCategories: () => {},
       rebuildActiveConsumers: () => {},
       setChildren: (a) => store.set(setChildrenAtom, a),
+      watchListChanges: () => () => {},
+      followListChange: async () => {},
     });
     const tabsOf = () => store.get(nodeChildrenAtom)["topic:c1:orders"]?.map((n) => n.metadata.tabId);
     const tabs = useTabStore.getState();
@@ -258,5 +277,109 @@ describe("navigator state", () => {
     await loaders.handleRefresh();
     await loaders.reloadCategory("c1", "topics");
     expect(children("category:c1:topics")).toBe(same);
+  });
+
+  it("follows the query files and alerts the page changes, in the count and in the rows already loaded", async () => {
+    fakeBridge(lists);
+    const tree = setup();
+    const { loaders, children } = tree;
+    await loaders.loadClusterCategories("c1");
+    const stop = startUpkeep(tree);
+    const files = useQueryFileStore.getState();
+    const alerts = useAlertStore.getState();
+    const fileRows = () => children("category:c1:queryEditor")?.map((n) => [n.name, n.metadata.hasAlerts ?? null]);
+
+    // Rows never loaded stay so; the count follows.
+    const first = files.createFile("c1")!;
+    expect(categoryRow(children, "c1", "Query Editor")).toEqual({ count: 1, expander: true });
+    expect(children("category:c1:queryEditor")).toBeUndefined();
+
+    await loaders.reloadCategory("c1", "queryEditor");
+    files.createFile("c1", "second");
+    files.renameFile("c1", first.id, "renamed");
+    const text = "ALERT 'boom' FROM topic('a')\n";
+    files.updateFile({ ...files.getFile("c1", first.id)!, content: text });
+    alerts.syncAlertsFromFile("c1", first.id, text);
+    await vi.waitFor(() => expect(fileRows()).toEqual([["renamed", true], ["second", false], ["New Query", null]]));
+    expect(categoryRow(children, "c1", "Query Editor")).toEqual({ count: 2, expander: true });
+    expect(categoryRow(children, "c1", "Alerts")).toEqual({ count: 1, expander: true });
+
+    const built: AlertDefinition = { id: "alert-x", clusterId: "c1", name: "built", topicName: "a", conditions: [], enabled: true, offset: "latest", createdAt: "", updatedAt: "" };
+    alerts.addAlertDefinition(built);
+    expect(categoryRow(children, "c1", "Alerts")).toEqual({ count: 2, expander: true });
+    await loaders.reloadCategory("c1", "alerts");
+    alerts.toggleAlertDefinition("c1", "alert-x");
+    await vi.waitFor(() => expect(children("category:c1:alerts")?.map((n) => [n.name, n.metadata.enabled])).toEqual([["boom", true], ["built", false]]));
+
+    // A deleted file takes its statement's alert along.
+    files.deleteFile("c1", first.id);
+    alerts.removeAlertDefinition("c1", "alert-x");
+    await vi.waitFor(() => expect(fileRows()).toEqual([["second", false], ["New Query", null]]));
+    await vi.waitFor(() => expect(children("category:c1:alerts")).toEqual([]));
+    expect(categoryRow(children, "c1", "Alerts")).toEqual({ count: 0, expander: false });
+    expect(categoryRow(children, "c1", "Query Editor")).toEqual({ count: 1, expander: true });
+    stop();
+  });
+
+  it("follows the topics the page creates and deletes, from the first one on, and not a refused create", async () => {
+    let topics: ReturnType<typeof topic>[] = [];
+    const bridge = fakeBridge({
+      ...lists,
+      kafka_list_topics: () => ({ topics }),
+      kafka_create_topic: (a) => {
+        if (a.topicName === "taken") return Promise.reject({ code: "TOPIC_ERROR", message: "TopicAlreadyExists" });
+        topics = [...topics, topic(String(a.topicName))];
+        return { success: true };
+      },
+      kafka_delete_topic: (a) => {
+        topics = topics.filter((t) => t.name !== a.topicName);
+        return { success: true };
+      },
+    });
+    const tree = setup();
+    const { store, loaders, children } = tree;
+    await loaders.loadClusterCategories("c1");
+    const stop = startUpkeep(tree);
+    expect(categoryRow(children, "c1", "Topics")).toEqual({ count: 0, expander: false });
+
+    await kafkaCreateTopic("c1", { topicName: "first", numPartitions: 1, replicationFactor: 1 });
+    await vi.waitFor(() => expect(categoryRow(children, "c1", "Topics")).toEqual({ count: 1, expander: true }));
+    await vi.waitFor(() => expect(store.get(nodeStateAtom("category:c1:topics")).isLoading).toBe(false));
+    expect(children("category:c1:topics")).toBeUndefined();
+
+    await loaders.reloadCategory("c1", "topics");
+    await kafkaCreateTopic("c1", { topicName: "second", numPartitions: 1, replicationFactor: 1 });
+    await vi.waitFor(() => expect(names(children("category:c1:topics"))).toEqual(["first", "second"]));
+    await kafkaDeleteTopic("c1", "first");
+    await vi.waitFor(() => expect(names(children("category:c1:topics"))).toEqual(["second"]));
+    expect(categoryRow(children, "c1", "Topics")).toEqual({ count: 1, expander: true });
+
+    const listings = bridge.count("kafka_list_topics");
+    await expect(kafkaCreateTopic("c1", { topicName: "taken", numPartitions: 1, replicationFactor: 1 })).rejects.toMatchObject({ code: "TOPIC_ERROR" });
+    expect(bridge.count("kafka_list_topics")).toBe(listings);
+    stop();
+  });
+
+  it("leaves a cluster alone that is not connected or whose categories were never loaded", async () => {
+    const bridge = fakeBridge({ ...lists, kafka_create_topic: () => ({ success: true }) });
+    const tree = setup();
+    const { loaders, children } = tree;
+    await loaders.loadClusterCategories("c1");
+    const stop = startUpkeep(tree);
+    useClusterStore.getState().setConnectionState("c1", { clusterId: "c1", status: "disconnected" });
+    const before = children("cluster:c1");
+    const listings = bridge.count("kafka_list_topics");
+
+    // c1 is no longer connected; c2 reconnects, its categories never loaded.
+    for (const clusterId of ["c1", "c2"]) {
+      useQueryFileStore.getState().createFile(clusterId);
+      useAlertStore.getState().addAlertDefinition({ id: `alert-${clusterId}`, clusterId, name: "a", topicName: "a", conditions: [], enabled: true, offset: "latest", createdAt: "", updatedAt: "" });
+      await kafkaCreateTopic(clusterId, { topicName: "t", numPartitions: 1, replicationFactor: 1 });
+    }
+    await new Promise((r) => setTimeout(r, 0));
+    expect(children("cluster:c1")).toBe(before);
+    expect(children("cluster:c2")).toBeUndefined();
+    expect(bridge.count("kafka_list_topics")).toBe(listings);
+    stop();
   });
 });

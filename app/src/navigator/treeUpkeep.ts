@@ -1,5 +1,6 @@
-// Keeps the navigator's counts and lists current while consumers run and
-// message browsers open and close.
+// Keeps the navigator's counts and lists current while consumers run, message
+// browsers open and close, and the page changes topics, query files and alerts.
+import type { ListChange } from "../bridge/listChanges";
 import type { RegisteredConsumer } from "../stores/consumerAtoms";
 import type { Tab } from "../stores/tabStore";
 import type { TreeNode } from "./treeNode";
@@ -18,6 +19,9 @@ export interface UpkeepDeps {
   rebuildCategories: (clusterId: string) => void;
   rebuildActiveConsumers: (clusterId: string) => void;
   setChildren: (args: { parentId: string; children: TreeNode[] }) => void;
+  /** Subscribes to the page's own changes of a cluster's lists; returns the unsubscriber. */
+  watchListChanges: (onChange: (change: ListChange) => void) => () => void;
+  followListChange: (clusterId: string, list: ListChange["list"]) => Promise<void>;
 }
 
 const browserKey = (tab: Tab) => (tab.type === "topicBrowser" && tab.metadata?.topicName !== undefined ? `${tab.clusterId}\u0000${tab.metadata.topicName}` : null);
@@ -70,9 +74,14 @@ export function startTreeUpkeep(deps: UpkeepDeps): () => void {
     }
   });
 
+  const stopLists = deps.watchListChanges(({ clusterId, list }) => {
+    if (deps.connectedClusterIds().includes(clusterId)) void deps.followListChange(clusterId, list);
+  });
+
   return () => {
     stopConsumers();
     stopTabs();
+    stopLists();
     if (timer !== undefined) clearTimeout(timer);
   };
 }

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { announceListChange } from "../bridge/listChanges";
 import { evaluateCondition } from "./evaluator";
 import { matchesAllFilters } from "./filters";
 import { getAlertStatements, parseDsl } from "./parser";
@@ -194,6 +195,8 @@ export const useAlertStore = create<AlertState>()((set, get) => {
   function commit(kind: ListKind, clusterId: string, list: unknown[]): boolean {
     if (!writeList(keyOf(kind, clusterId), list)) return false;
     withList(kind, clusterId, list);
+    // Recorded matches change no alert, and they come with every flush.
+    if (kind === "alertDefinitions") announceListChange(clusterId, "alerts");
     return true;
   }
 

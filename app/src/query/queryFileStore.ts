@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { announceListChange } from "../bridge/listChanges";
 import { useAlertStore } from "./alertStore";
 import { isRecord, isString, randomUuid, readList, writeList } from "./storage";
 import type { QueryFile } from "./types";
@@ -63,6 +64,7 @@ export const useQueryFileStore = create<QueryFileState>()((set, get) => {
   const commit = (clusterId: string, list: QueryFile[]): boolean => {
     if (!writeList(queryFilesKey(clusterId), list)) return false;
     withList(clusterId, list);
+    announceListChange(clusterId, "queryFiles");
     return true;
   };
 
