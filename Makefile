@@ -11,7 +11,9 @@ setup:
 build: setup
 	@scripts/build.sh $(BUILD) $(CMAKE_FLAGS)
 
-run: build
+# The program alone: the tests and benchmarks are built by `make test` and `make bench`.
+run: setup
+	@ORVANE_TARGETS=orvane scripts/build.sh $(BUILD) $(CMAKE_FLAGS)
 	$(BUILD)/orvane
 
 test: setup

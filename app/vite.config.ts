@@ -22,5 +22,8 @@ export default defineConfig({
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // A loaded machine runs a test several times slower than a quiet one: the
+    // slowest here take about 1.5 s quiet and 6 s with every core kept busy.
+    testTimeout: 30_000,
   },
 });

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything: the page, the backend, the tests.
+# Configures (once) and builds: everything (the page, the backend, the tests and
+# the benchmarks), or only the targets named in ORVANE_TARGETS.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"; shift || true
@@ -15,4 +16,5 @@ werror=OFF
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=$werror "$@" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)"
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$(nproc)" ${ORVANE_TARGETS:+--target $ORVANE_TARGETS}

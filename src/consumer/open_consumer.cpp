@@ -52,11 +52,33 @@ std::optional<std::string> set_all(rd_kafka_topic_partition_list_t* list, int64_
   return std::nullopt;
 }
 
+// Sets each partition of `list` to the first offset at or after `millis`, or to
+// the end where no message is that new; the broker reads -1 as "the end".
+std::optional<std::string> set_from_times(rd_kafka_t* rk, rd_kafka_topic_partition_list_t* list, int64_t millis) {
+  OwnedList times(rd_kafka_topic_partition_list_copy(list));
+  for (int i = 0; i < times.get()->cnt; ++i) times.get()->elems[i].offset = millis;
+  rd_kafka_resp_err_t err = rd_kafka_offsets_for_times(rk, times.get(), 10000);
+  if (err) return "Failed to resolve timestamp to offsets: " + metadata_error_text(err);
+  for (int i = 0; i < times.get()->cnt; ++i) {
+    const auto& answer = times.get()->elems[i];
+    int64_t offset = answer.offset >= 0 ? answer.offset : RD_KAFKA_OFFSET_END;
+    err = rd_kafka_topic_partition_list_set_offset(list, answer.topic, answer.partition, offset);
+    if (err) return "Failed to set offset: " + set_offset_error_text(err);
+  }
+  return std::nullopt;
+}
+
 // Sets the start offsets of `list`; an error message when that fails.
 std::optional<std::string> set_start(rd_kafka_t* rk, rd_kafka_topic_partition_list_t* list,
                                      const std::string& topic, const ConsumeStartPosition& start) {
   if (std::holds_alternative<StartBeginning>(start)) return set_all(list, RD_KAFKA_OFFSET_BEGINNING);
-  if (std::holds_alternative<StartEnd>(start)) return set_all(list, RD_KAFKA_OFFSET_END);
+  // The end is looked up now, not when fetching begins: a message written once
+  // the consumer is started is then read, however soon it comes. Where the
+  // look-up fails, fetching finds the end itself.
+  if (std::holds_alternative<StartEnd>(start)) {
+    if (set_from_times(rk, list, RD_KAFKA_OFFSET_END)) return set_all(list, RD_KAFKA_OFFSET_END);
+    return std::nullopt;
+  }
   if (auto* at = std::get_if<StartOffset>(&start)) {
     // Only the named partition gets a start; the others begin where the group
     // left off, or at the earliest offset.
@@ -71,18 +93,7 @@ std::optional<std::string> set_start(rd_kafka_t* rk, rd_kafka_topic_partition_li
   if (!millis) return fmt::format("Invalid timestamp '{}': {}", text, millis.error());
   if (*millis < 0)
     return "Failed to set timestamp offset: " + set_offset_error_text(RD_KAFKA_RESP_ERR__INVALID_ARG);
-  OwnedList times(rd_kafka_topic_partition_list_copy(list));
-  for (int i = 0; i < times.get()->cnt; ++i) times.get()->elems[i].offset = *millis;
-  rd_kafka_resp_err_t err = rd_kafka_offsets_for_times(rk, times.get(), 10000);
-  if (err) return "Failed to resolve timestamp to offsets: " + metadata_error_text(err);
-  for (int i = 0; i < times.get()->cnt; ++i) {
-    const auto& answer = times.get()->elems[i];
-    // No message at or after the time: start at the end.
-    int64_t offset = answer.offset >= 0 ? answer.offset : RD_KAFKA_OFFSET_END;
-    err = rd_kafka_topic_partition_list_set_offset(list, answer.topic, answer.partition, offset);
-    if (err) return "Failed to set offset: " + set_offset_error_text(err);
-  }
-  return std::nullopt;
+  return set_from_times(rk, list, *millis);
 }
 
 }  // namespace

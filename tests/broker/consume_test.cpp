@@ -64,17 +64,29 @@ TEST_F(ConsumeTest, StartsAtEachPosition) {
     EXPECT_TRUE(stop(cluster, id).ok);
   }
 
-  // "end" and a time after the newest message both start at the end: only
-  // what is written after the start arrives.
+  // "end" stands at the end once started: the first message written after it
+  // is read, and nothing older.
+  {
+    std::string id = start(cluster, topic, {{"type", "end"}});
+    auto written = raw.produce(topic, {{1, std::nullopt, "end", {}, 0}});
+    auto got = wait_messages(id, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["partition"], 1);
+    EXPECT_EQ(got[0]["offset"], written[0]);
+    EXPECT_EQ(got[0]["value"], "end");
+    EXPECT_TRUE(stop(cluster, id).ok);
+  }
+
+  // A time after the newest message starts at the end too: only what is
+  // written after the start arrives.
   Case at_end[] = {
-      {"end", {{"type", "end"}}, {}},
       {"after newest", {{"type", "timestamp"}, {"timestamp", rfc3339_ms(now_ms() + 3600 * 1000)}}, {}},
   };
   for (auto& c : at_end) {
     std::string id = start(cluster, topic, c.startFrom);
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(messages_of(id).empty()) << c.name;
-    // The end is resolved when fetching begins: write until something arrives.
+    // Here the end is found when fetching begins: write until something arrives.
     int64_t first_new = -1;
     for (int i = 0; i < 50 && messages_of(id).empty(); ++i) {
       auto o = raw.produce(topic, {{1, std::nullopt, std::string(c.name), {}, 0}});

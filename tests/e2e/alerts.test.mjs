@@ -37,15 +37,12 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     });
   const type = (css, text) => driver.type(css, text);
   const pointer = (ref, clicks, button = 0) => driver.pointer(ref, clicks, button);
-  const rowRef = (name) =>
-    driver.waitFor(
-      () =>
-        driver.execute(
-          "const r = [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]); if (r) r.scrollIntoView({ block: 'center' }); return r ?? null;",
-          name,
-        ),
-      20000,
-    );
+  // The tree draws only the rows in sight: a topic among many is scrolled to, then centred.
+  const rowRef = async (name) => {
+    const row = await driver.treeRow(name, null, 20000);
+    await driver.execute("arguments[0].scrollIntoView({ block: 'center' })", row);
+    return row;
+  };
   const menuOn = async (name, item) => {
     await pointer(await rowRef(name), 1, 2);
     await click(`[data-testid=tree-menu-${item}]`);
@@ -94,11 +91,14 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
   const chooseTopic = async () => {
     const option = `[data-testid=alert-topic-option][data-topic="${topic}"]`;
     const shown = () => driver.execute("const o = document.querySelector(arguments[0]); const r = o?.getBoundingClientRect(); return !!r && r.width > 0;", option);
+    // The list has finished fading in: a press lands where the option is drawn.
+    const settled = () =>
+      driver.execute("const p = document.querySelector(arguments[0])?.closest('[data-slot=select-content]'); return !!p && !p.hasAttribute('data-starting-style') && p.getAnimations().length === 0;", option);
     let tries = 0;
     await driver.waitFor(async () => {
       if (!(await shown())) await driver.click(await driver.find("[data-testid=alert-topic]")).catch(() => {});
       await driver.waitFor(shown, 3000).catch(() => {});
-      await new Promise((r) => setTimeout(r, 300));
+      await driver.waitFor(settled, 3000).catch(() => {});
       if (++tries % 2) await driver.click(await driver.find(option)).catch(() => {});
       else {
         await driver.execute("document.querySelector(arguments[0])?.focus()", option);
@@ -193,8 +193,8 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     );
     await driver.click(idOf(lens));
     await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
+    // Live means the consumer stands at the topic's end: what is written now is read.
     const consumerId = await driver.execute("return document.querySelector('[data-testid=inline-result]').dataset.consumerId");
-    await new Promise((r) => setTimeout(r, 1500));
     kcat(Array.from({ length: 1500 }, (_, i) => `m${i}`), resultsTopic);
     // The backend pauses a consumer at its buffer limit of 1000; the rest comes after a resume.
     await driver.waitFor(() => exists("[data-testid=inline-result-paused]"), 30000);

@@ -7,7 +7,6 @@ import { BrowserPage, kcat } from "./browserPage.mjs";
 // The message browser in the real window, on messages written by an
 // independent producer.
 const envFile = process.env.ORVANE_BROKER_ENV;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not set" }, () => {
   let profile;
@@ -32,9 +31,10 @@ describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not 
 
     // 100 text lines, then 200 JSON values with keys and headers, a binary value and a tombstone.
     produce(mixed, ["-p", "0"], Array.from({ length: 100 }, (_, i) => `line ${i}`).join("\n") + "\n");
-    await sleep(1500);
-    afterText = new Date(Date.now() - 500).toISOString();
-    await sleep(500);
+    // A time after the newest text line's own, and the clock past it before the JSON is written.
+    const newestText = Number(kcat(bootstrap, ["-C", "-t", mixed, "-p", "0", "-o", "-1", "-e", "-q", "-f", "%T"]));
+    afterText = new Date(newestText + 1).toISOString();
+    await driver.waitFor(() => Date.now() > newestText + 1, 5000);
     const json = Array.from({ length: 200 }, (_, i) => `k${i}|{"n":${i},"id":9007199254740993,"price":1.50}`).join("\n") + "\n";
     produce(mixed, ["-p", "0", "-K", "|", "-H", "trace=abc", "-H", "flag=true"], json);
     produce(mixed, ["-p", "0", "-D", "\u0001"], Buffer.from([0xff, 0xfe, 0x00, 0x41]));
@@ -112,7 +112,7 @@ describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not 
     await page.start("Latest");
     assert.equal(await page.counts(), "0 messages");
     assert.match(await page.textOf("[data-testid=browser-empty]"), /Waiting for messages/, await page.textOf("[data-testid=topic-browser]"));
-    await sleep(1500);
+    // Live means the consumer stands at the topic's end: what is written now is read.
     produce(mixed, ["-p", "0", "-K", "|"], "live|arrived\n");
     await page.waitCounts("1 messages", 20000);
     // The list draws its rows once it has measured itself.

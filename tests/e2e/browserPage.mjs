@@ -44,9 +44,9 @@ export class BrowserPage {
     return this.driver.pointer(ref, clicks, button);
   }
 
-  // The navigator draws only the rows in sight; with many topics the row may need scrolling to.
+  // The tree draws only the rows in sight: a topic among many is scrolled to.
   treeRow(name) {
-    return this.driver.treeRow(name);
+    return this.driver.treeRow(name, null, 20000);
   }
 
   async must(name, args) {

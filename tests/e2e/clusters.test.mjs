@@ -6,7 +6,8 @@ import { after, before, describe, it } from "node:test";
 
 import { Driver, newProfile, stopDisplay } from "./harness.mjs";
 
-// Runs calls in the page and collects the activity-log events they cause.
+// Runs calls in the page and collects the activity-log events they cause: a
+// command's reports reach the page before its answer, through the same queue.
 // Values come back as JSON text: the driver's own transfer does not keep key order.
 const withLogsScript = `const [calls, done] = [arguments[0], arguments[arguments.length - 1]];
   const logs = [];
@@ -15,7 +16,6 @@ const withLogsScript = `const [calls, done] = [arguments[0], arguments[arguments
     for (const [name, args] of calls) {
       answers.push(await window.orvane.invoke(name, args).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })));
     }
-    await new Promise((r) => setTimeout(r, 200));
     unlisten();
     done(JSON.stringify({ answers, logs }));
   });`;

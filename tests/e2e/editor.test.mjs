@@ -21,7 +21,6 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   let fileId;
   const topic = `i16-orders-${process.pid}`;
 
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const idOf = elementId;
   const exists = (css) => driver.execute("return !!document.querySelector(arguments[0])", css);
   const textOf = (css) => driver.execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : null;", css);
@@ -81,6 +80,18 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
       await driver.pressKeys(CTRL, "`");
     }
   };
+  // How many entries the log's search finds, read once the panel applied it.
+  const logCount = async (text) => {
+    await openLog();
+    await driver.type("input[aria-label='Log-Einträge durchsuchen']", text);
+    const count = await driver.waitFor(() =>
+      driver.execute(
+        "const p = document.querySelector('[data-testid=activity-log-panel]'); return p?.dataset.search === arguments[0] ? p.querySelector('[data-testid=activity-log-count]').textContent : null;",
+        text,
+      ),
+    );
+    return parseInt(count, 10);
+  };
   const waitLog = (text) =>
     driver.waitFor(async () => {
       const rows = await driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => r.innerText)");
@@ -136,8 +147,9 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     assert.deepEqual(fonts, ["loaded"]);
 
     await replaceAll(`FROM topic('${topic}') WHERE value CONTAINS 'match'`);
-    await sleep(800);
-    assert.equal(await storedContent(), `FROM topic('${topic}') WHERE value CONTAINS 'match'`);
+    await driver
+      .waitFor(async () => (await storedContent()) === `FROM topic('${topic}') WHERE value CONTAINS 'match'`)
+      .catch(async (e) => assert.fail(`${e.message}: stored ${JSON.stringify(await storedContent())}`));
 
     const first = `FROM topic('${topic}') WHERE value CONTAINS 'match'`;
     await driver.pressKeys(ENTER);
@@ -179,8 +191,8 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
     await openLog();
     await clickLens("▶ Run");
     await waitLog(`Starting query consumer on topic: ${topic}`);
+    // Live means the consumer stands at the topic's end: what is written now is read.
     await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
-    await sleep(1500);
 
     kcat([...Array.from({ length: 5 }, (_, i) => `match ${i}`), ...Array.from({ length: 5 }, (_, i) => `other ${i}`)]);
     await driver.waitFor(async () => (await textOf("[data-testid=inline-result-count]"))?.trim() === "5 / 10", 20000);
@@ -203,12 +215,16 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   });
 
   it("keeps consumers running when Escape closes a dialog, and stops them on Escape in the editor", async () => {
+    // A stop logs its start in the key's own handling, so a count taken after the key tells.
+    const stops = `Stopping consumer on topic: ${topic}`;
+    const stopsBefore = await logCount(stops);
     await click("[data-testid=open-settings]");
     await driver.waitFor(() => exists("[data-testid=settings-dialog]"));
     await driver.pressKeys(ESC);
     await driver.waitFor(async () => !(await exists("[data-testid=settings-dialog]")));
-    await sleep(500);
+    assert.equal(await logCount(stops), stopsBefore, "the dialog's Escape stopped the query");
     assert.ok((await lensTitles()).some((x) => x.startsWith("■ Stop")), "the dialog's Escape stopped the query");
+    await logCount("");
 
     await focusEditor();
     await driver.pressKeys(ESC);

@@ -117,7 +117,8 @@ describe("filters, columns and export in the message browser", { skip: envFile ?
       );
       if (picked) return true;
       await click(trigger).catch(() => {});
-      await new Promise((r) => setTimeout(r, 300));
+      // Opened: the entry is there to pick on the next round.
+      await driver.waitFor(() => driver.execute("return !!document.querySelector(arguments[0])", entry.css), 3000).catch(() => {});
       return false;
     }, 20000);
   };

@@ -36,16 +36,31 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let xvfb = null;
 export async function ensureDisplay() {
   if (process.env.DISPLAY) return;
-  const display = `:${90 + Math.floor(Math.random() * 400)}`;
   // -noreset: without it the server resets when its last client leaves, and a
-  // program started during that reset cannot open the display.
-  xvfb = spawn("Xvfb", [display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], { stdio: "ignore" });
+  // program started during that reset cannot open the display. -displayfd: the
+  // server picks a free display and names it on fd 3 once it takes clients.
+  xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
   // A child left running must never keep the test process alive.
   xvfb.unref();
   const own = xvfb;
   process.on("exit", () => own.kill());
-  process.env.DISPLAY = display;
-  await sleep(500);
+  const ready = own.stdio[3];
+  let timer;
+  const number = await new Promise((res, rej) => {
+    timer = setTimeout(() => rej(new Error("Xvfb named no display within 30 s")), 30000);
+    let text = "";
+    ready.on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) res(text.trim());
+    });
+    own.on("exit", (code) => rej(new Error(`Xvfb exited (${code}) before it took clients`)));
+  }).finally(() => {
+    clearTimeout(timer);
+    ready.destroy();
+  });
+  process.env.DISPLAY = `:${number}`;
 }
 export function stopDisplay() {
   if (xvfb) xvfb.kill();

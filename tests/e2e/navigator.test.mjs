@@ -67,12 +67,24 @@ describe("the cluster navigator", () => {
     driver.execute("return document.querySelector('[data-testid=tree-row].outline-2 [data-testid=tree-node-name]')?.textContent ?? null");
   const shown = (css) =>
     driver.execute("const e = document.querySelector(arguments[0]); const r = e?.getBoundingClientRect(); return !!r && r.width > 0 && r.height > 0;", css);
-  // Log rows the panel's search finds, as [level, text].
+  // Log rows the panel's search finds, as [level, text]: read once the panel has
+  // applied the search and drawn its rows (as many as the list holds).
   const logRows = async (search) => {
     if ((await attr("[data-testid=activity-log-panel]", "data-open")) !== "true") await pressCtrlBacktick();
     await type("input[aria-label='Log-Einträge durchsuchen']", search);
-    await new Promise((r) => setTimeout(r, 300));
-    return driver.execute("return [...document.querySelectorAll('[data-testid=activity-log-row]')].map((r) => [r.dataset.level, r.innerText])");
+    return driver.waitFor(() =>
+      driver.execute(
+        `const panel = document.querySelector('[data-testid=activity-log-panel]');
+         if (panel?.dataset.search !== arguments[0]) return null;
+         const shown = parseInt(panel.querySelector('[data-testid=activity-log-count]').textContent, 10);
+         if (shown === 0) return panel.querySelector('[data-testid=activity-log-empty]') ? [] : null;
+         const rows = [...panel.querySelectorAll('[data-testid=activity-log-row]')];
+         const list = panel.querySelector('[data-testid=virtuoso-scroller]');
+         const fits = rows.length && list ? Math.floor(list.clientHeight / rows[0].offsetHeight) : 1;
+         return rows.length >= Math.min(shown, fits) ? rows.map((r) => [r.dataset.level, r.innerText]) : null;`,
+        search,
+      ),
+    );
   };
 
   const waitPage = () => driver.waitFor(() => exists("[data-testid=navigator]"), 20000);
@@ -106,11 +118,14 @@ describe("the cluster navigator", () => {
     // The list can stay in the document, hidden, after it closed.
     const shown = () =>
       driver.execute("const o = document.querySelector(arguments[0]); const r = o?.getBoundingClientRect(); return !!r && r.width > 0 && r.height > 0;", option);
+    // The list has finished fading in: a press lands where the option is drawn.
+    const settled = () =>
+      driver.execute("const p = document.querySelector(arguments[0])?.closest('[data-slot=select-content]'); return !!p && !p.hasAttribute('data-starting-style') && p.getAnimations().length === 0;", option);
     try {
       await driver.waitFor(async () => {
         if (!(await shown())) await click("[data-testid=cluster-auth]");
         await driver.waitFor(shown, 3000).catch(() => {});
-        await new Promise((r) => setTimeout(r, 300));
+        await driver.waitFor(settled, 3000).catch(() => {});
         seen = await driver.execute(
           `const o = document.querySelector(arguments[0]);
            if (!o) return "no option";
@@ -277,8 +292,8 @@ describe("the cluster navigator", () => {
         label,
       );
       await driver.pressKeys(key);
-      await driver.waitFor(async () => !(await shown("[data-testid=cluster-menu]")));
-      await new Promise((r) => setTimeout(r, 300));
+      // Closed and gone from the page: the key's work is done.
+      await driver.waitFor(async () => !(await exists("[data-testid=cluster-menu]")));
     };
     // The cluster row focused from the keyboard, its categories open.
     await driver.execute("document.querySelector('[data-testid=cluster-tree]').focus()");
@@ -389,8 +404,9 @@ describe("the cluster navigator", () => {
     await waitStatus("Plain", "connected");
     await doubleClickRow("WrongPassword");
     await waitStatus("WrongPassword", "error", 30000);
-    // Past the time a click waits for the second press of a double-click.
-    await new Promise((r) => setTimeout(r, 1000));
+    // A timer of the navigator's double-click window set now runs after any a press
+    // left behind: a pending click has then acted, if it was going to.
+    await driver.executeAsync("setTimeout(arguments[0], 400)");
 
     assert.deepEqual((await logRows('"Plain"')).filter(([level]) => level === "error"), []);
     const failed = await logRows('Failed to connect to cluster "WrongPassword"');

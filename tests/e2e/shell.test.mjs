@@ -67,9 +67,9 @@ describe("the window and the bridge", () => {
     const logs = await driver.executeAsync(`const done = arguments[0];
       const seen = [];
       window.orvane.listen("kafka-backend-log", (p) => seen.push(p)).then(async (unlisten) => {
+        // A command's reports come before its answer, through the same queue.
         const r = await window.orvane.invoke("kafka_save_cluster", { bootstrapServers: [] }).then(
           (v) => ({ ok: true, v }), (e) => ({ ok: false, e }));
-        await new Promise((res) => setTimeout(res, 300));
         unlisten();
         done({ r, seen });
       });`);
@@ -96,11 +96,10 @@ describe("the window and the bridge", () => {
         window.orvane.listen("kafka-backend-log", (p) => a.push(p.message)),
         window.orvane.listen("kafka-backend-log", (p) => b.push(p.message)),
       ]).then(async ([unA]) => {
+        // A command's reports come before its answer, through the same queue.
         await window.orvane.invoke("kafka_list_clusters", {});
-        await new Promise((res) => setTimeout(res, 200));
         unA();
         await window.orvane.invoke("kafka_list_clusters", {});
-        await new Promise((res) => setTimeout(res, 200));
         done({ a, b });
       });`);
     assert.deepEqual(r.a, ["list_clusters completed"]);

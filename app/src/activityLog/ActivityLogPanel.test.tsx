@@ -65,8 +65,11 @@ describe("ActivityLogPanel", () => {
     fireEvent.change(field, { target: { value: "topics" } });
     act(() => vi.advanceTimersByTime(299));
     expect(store.getState().searchQuery).toBe("");
+    expect(screen.getByTestId("activity-log-panel").dataset.search).toBe("");
     act(() => vi.advanceTimersByTime(1));
     expect(store.getState().searchQuery).toBe("topics");
+    // The list in sight is filtered by what the panel says it applied.
+    expect(screen.getByTestId("activity-log-panel").dataset.search).toBe("topics");
     act(() => store.getState().setSearchQuery("elsewhere"));
     expect((field as HTMLInputElement).value).toBe("elsewhere");
   });

@@ -111,6 +111,7 @@ export function ActivityLogPanel({ toolId, useStore, defaultHeight = 200, minHei
     <section
       data-testid="activity-log-panel"
       data-open={isOpen}
+      data-search={searchQuery}
       className="flex shrink-0 flex-col border-t bg-background text-xs"
       style={{ fontFamily: "Consolas, ui-monospace, SFMono-Regular, Menlo, monospace", fontSize: 12 }}
     >

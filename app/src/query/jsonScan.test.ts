@@ -10,6 +10,16 @@ function rng(seed: number) {
   };
 }
 
+/** Equal JSON values: the same kinds, numbers by Object.is, members in any order. */
+function sameJson(a: unknown, b: unknown): boolean {
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return Object.is(a, b);
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const x = a as Record<string, unknown>;
+  const y = b as Record<string, unknown>;
+  const keys = Object.keys(x);
+  return keys.length === Object.keys(y).length && keys.every((k) => Object.hasOwn(y, k) && sameJson(x[k], y[k]));
+}
+
 const KEYS = ["a", "b", "id", "0", "1", "[0]", "__proto__", "constructor", "x y", 'q"t', "b\\s", "é"];
 // Keys and strings JSON writes without a backslash.
 const PLAIN_KEYS = ["a", "b", "id", "0", "1", "[0]", "__proto__", "x y", "é"];
@@ -60,9 +70,12 @@ function genPath(r: () => number): string[] {
 }
 
 describe("scanJsonPath", () => {
+  // Thousands of cases, compared strictly and reported together: one matcher
+  // call per case would cost most of the time, which a loaded machine multiplies.
   it("finds what a full parse and walk finds, on thousands of generated documents", () => {
     const r = rng(20240501);
     let compared = 0;
+    const wrong: unknown[] = [];
     for (let i = 0; i < 5000; i++) {
       const text = " " + genText(r, 0) + "\n";
       const parsed = JSON.parse(text);
@@ -71,9 +84,11 @@ describe("scanJsonPath", () => {
         const scanned = scanJsonPath(text, path);
         if (scanned === FALLBACK) continue;
         compared++;
-        expect({ text, path, value: scanned }).toEqual({ text, path, value: walkPath(parsed, path) });
+        const walked = walkPath(parsed, path);
+        if (!sameJson(scanned, walked)) wrong.push({ text, path, scanned, walked });
       }
     }
+    expect(wrong.slice(0, 5)).toEqual([]);
     // The fast path must carry most cases, or it buys nothing.
     expect(compared).toBeGreaterThan(15000);
   });
@@ -84,17 +99,20 @@ describe("scanJsonPath", () => {
     const r = rng(7);
     const paths = Array.from({ length: 40 }, () => genPath(r).map((seg) => (PLAIN_KEYS.includes(seg) || /^\[?\d\]?$/.test(seg) ? seg : "a")));
     let compared = 0;
+    const wrong: unknown[] = [];
     for (let i = 0; i < 6000; i++) {
       const text = genText(r, 0, true);
-      expect(text.includes("\\")).toBe(false);
+      if (text.includes("\\")) wrong.push({ text, escaped: true });
       const parsed = JSON.parse(text);
       for (const path of [paths[i % paths.length], paths[(i * 7) % paths.length]]) {
         const scanned = scanJsonPath(text, path);
         if (scanned === FALLBACK) continue;
         compared++;
-        expect({ text, path, value: scanned }).toEqual({ text, path, value: walkPath(parsed, path) });
+        const walked = walkPath(parsed, path);
+        if (!sameJson(scanned, walked)) wrong.push({ text, path, scanned, walked });
       }
     }
+    expect(wrong.slice(0, 5)).toEqual([]);
     expect(compared).toBeGreaterThan(10000);
   });
 
