@@ -149,6 +149,27 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     assert.equal(await driver.waitFor(() => textOf("[data-testid=topic-partitions]")), "3 partitions");
   });
 
+  it("shows every humanised value whole beside its box, also the longest", async () => {
+    await connect("i14 rw");
+    await openDetails("i14 rw", detailsTopic);
+    await click("[data-testid=tab-config]");
+    await driver.waitFor(() => exists(configRow("max.message.bytes")), 20000);
+    await type(`${configRow("retention.ms")} input`, "9223372036854775806");
+    assert.equal(await textOf(`${configRow("retention.ms")} [data-testid=config-human]`), "9223372036854775806ms");
+    // Each humanised text on one line, within its box; a text the box must wrap or cut carries itself as tooltip.
+    const boxes = await driver.execute(`return [...document.querySelectorAll("[data-testid=config-human]")].filter((e) => e.innerText !== "").map((e) => ({
+      name: e.closest("[data-testid=config-row]").dataset.name, text: e.innerText, title: e.title,
+      cut: e.scrollWidth > e.clientWidth, lines: Math.round(e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight)) }))`);
+    const byName = Object.fromEntries(boxes.map((b) => [b.name, b]));
+    assert.equal(byName["max.message.bytes"]?.text, "1048588 bytes", JSON.stringify(boxes));
+    for (const box of boxes) {
+      assert.ok(!box.cut || box.title === box.text, JSON.stringify(box));
+      assert.equal(box.lines, 1, JSON.stringify(box));
+    }
+    await click(`${configRow("retention.ms")} [data-testid=config-revert]`);
+    await driver.waitFor(async () => !(await exists("[data-testid=config-review-button]")));
+  });
+
   it("creates, refuses a duplicate inside the dialog, shows internal topics and deletes", async () => {
     await menuOn(await rowIn("i14 rw", "i14 rw"), "manage");
     await driver.waitFor(() => exists("[data-testid=manager-table]"), 20000);
