@@ -44,15 +44,9 @@ export class BrowserPage {
     return this.driver.pointer(ref, clicks, button);
   }
 
+  // The tree draws only the rows in sight: this scrolls it until the row is drawn.
   treeRow(name) {
-    return this.driver.waitFor(
-      () =>
-        this.driver.execute(
-          "return [...document.querySelectorAll('[data-testid=tree-row]')].find((r) => r.querySelector('[data-testid=tree-node-name]')?.textContent === arguments[0]) ?? null",
-          name,
-        ),
-      20000,
-    );
+    return this.driver.treeRow(name, null, 20000);
   }
 
   async must(name, args) {
