@@ -151,11 +151,16 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
 
   it("shows every humanised value whole beside its box, also the longest", async () => {
     await connect("i14 rw");
-    await openDetails("i14 rw", detailsTopic);
+    // The topic list may be open already: a click on "Topics" would close it.
+    const topics = await rowIn("i14 rw", "Topics");
+    if (!(await driver.execute("return arguments[0].closest('[data-testid=tree-node]')?.getAttribute('aria-expanded') === 'true'", topics))) await pointer(topics, 1);
+    await menuOn(await rowIn("i14 rw", detailsTopic), "details");
+    await driver.waitFor(async () => (await textOf("[data-testid=topic-title]")) === detailsTopic, 20000);
     await click("[data-testid=tab-config]");
     await driver.waitFor(() => exists(configRow("max.message.bytes")), 20000);
+    const retention = await driver.execute("return document.querySelector(arguments[0]).value", `${configRow("retention.ms")} input`);
     await type(`${configRow("retention.ms")} input`, "9223372036854775806");
-    assert.equal(await textOf(`${configRow("retention.ms")} [data-testid=config-human]`), "9223372036854775806ms");
+    await driver.waitFor(async () => (await textOf(`${configRow("retention.ms")} [data-testid=config-human]`)) === "9223372036854775806ms");
     // Each humanised text on one line, within its box; a text the box must wrap or cut carries itself as tooltip.
     const boxes = await driver.execute(`return [...document.querySelectorAll("[data-testid=config-human]")].filter((e) => e.innerText !== "").map((e) => ({
       name: e.closest("[data-testid=config-row]").dataset.name, text: e.innerText, title: e.title,
@@ -166,7 +171,8 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
       assert.ok(!box.cut || box.title === box.text, JSON.stringify(box));
       assert.equal(box.lines, 1, JSON.stringify(box));
     }
-    await click(`${configRow("retention.ms")} [data-testid=config-revert]`);
+    // Typing the current value again leaves no change behind.
+    await type(`${configRow("retention.ms")} input`, retention);
     await driver.waitFor(async () => !(await exists("[data-testid=config-review-button]")));
   });
 
