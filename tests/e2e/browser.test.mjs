@@ -162,4 +162,66 @@ describe("message browser", { skip: envFile ? false : "ORVANE_BROKER_ENV is not 
     await driver.waitFor(async () => !(await page.exists(`[data-testid=tab-bar] button[aria-label="Close ${wide}"]`)));
     await driver.waitFor(async () => !(await driver.invoke("kafka_resume_consuming", { clusterId, consumerId })).ok, 10000);
   });
+
+  it("closes the details dialog on Escape, on a click outside and on its close button", async () => {
+    await page.openBrowser(mixed);
+    await page.start("Earliest");
+    const dialog = "[data-testid=message-details]";
+    const openDetails = async () => {
+      const row = await driver.waitFor(() => driver.execute("return document.querySelector('[data-testid=message-row][data-offset=\"299\"] > div')"), 30000);
+      if (!(await page.exists("[data-testid=expanded-row]"))) await driver.click(Object.values(row)[0]);
+      await page.clickText("Details", "[data-testid=expanded-row]");
+      // Open and drawn in full: the opening motion is over.
+      await driver.waitFor(() => driver.execute("const e = document.querySelector(arguments[0]); return !!e && !e.hasAttribute('data-starting-style') && getComputedStyle(e).opacity === '1'", dialog));
+    };
+    // Times, in the page, from the key or pointer press to the first frame in which
+    // the dialog is no longer fully drawn and to the frame in which it is gone.
+    const armTimer = () =>
+      driver.execute(`
+        const t = (window.__closeTiming = { start: null, fading: null, gone: null });
+        const stop = new AbortController();
+        const mark = (e) => { if (t.start === null && (e.type === "pointerdown" || e.key === "Escape")) t.start = performance.now(); };
+        for (const type of ["keydown", "pointerdown"]) window.addEventListener(type, mark, { capture: true, signal: stop.signal });
+        const frame = () => {
+          const el = document.querySelector(arguments[0]);
+          const now = performance.now();
+          if (t.start !== null && t.fading === null && (!el || getComputedStyle(el).opacity !== "1")) t.fading = now;
+          if (t.start !== null && !el) {
+            t.gone = now;
+            stop.abort();
+          } else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);`, dialog);
+    const closedAfter = async (how) => {
+      const t = await driver.waitFor(() => driver.execute("const t = window.__closeTiming; return t.gone !== null ? t : null"), 10000);
+      console.log(`details dialog closed by ${how}: no longer fully drawn after ${(t.fading - t.start).toFixed(0)} ms, gone after ${(t.gone - t.start).toFixed(0)} ms`);
+    };
+
+    const closeByEscape = async (how) => {
+      await openDetails();
+      await armTimer();
+      await driver.pressKeys("\uE00C");
+      await closedAfter(how);
+    };
+
+    // The window's first motion of a dialog may pay a one-off cost of the display
+    // stack (its first shaders), whichever way the dialog closes: so Escape twice.
+    await closeByEscape("Escape");
+
+    await openDetails();
+    const outside = await driver.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: Math.round(r.left / 2), y: Math.round(r.top + r.height / 2) }", dialog);
+    await armTimer();
+    await driver.request("POST", driver.s("/actions"), {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: "viewport", ...outside }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
+    });
+    await driver.request("DELETE", driver.s("/actions"));
+    await closedAfter("a click outside");
+
+    await openDetails();
+    await armTimer();
+    await page.pointer(await driver.execute("return document.querySelector(arguments[0] + ' [data-slot=dialog-close]')", dialog), 1);
+    await closedAfter("its close button");
+    await closeByEscape("Escape, again");
+    await page.stop();
+  });
 });

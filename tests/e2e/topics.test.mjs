@@ -149,6 +149,33 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     assert.equal(await driver.waitFor(() => textOf("[data-testid=topic-partitions]")), "3 partitions");
   });
 
+  it("shows every humanised value whole beside its box, also the longest", async () => {
+    await connect("i14 rw");
+    // The topic list may be open already: a click on "Topics" would close it.
+    const topics = await rowIn("i14 rw", "Topics");
+    if (!(await driver.execute("return arguments[0].closest('[data-testid=tree-node]')?.getAttribute('aria-expanded') === 'true'", topics))) await pointer(topics, 1);
+    await menuOn(await rowIn("i14 rw", detailsTopic), "details");
+    await driver.waitFor(async () => (await textOf("[data-testid=topic-title]")) === detailsTopic, 20000);
+    await click("[data-testid=tab-config]");
+    await driver.waitFor(() => exists(configRow("max.message.bytes")), 20000);
+    const retention = await driver.execute("return document.querySelector(arguments[0]).value", `${configRow("retention.ms")} input`);
+    await type(`${configRow("retention.ms")} input`, "9223372036854775806");
+    await driver.waitFor(async () => (await textOf(`${configRow("retention.ms")} [data-testid=config-human]`)) === "9223372036854775806ms");
+    // Each humanised text on one line, within its box; a text the box must wrap or cut carries itself as tooltip.
+    const boxes = await driver.execute(`return [...document.querySelectorAll("[data-testid=config-human]")].filter((e) => e.innerText !== "").map((e) => ({
+      name: e.closest("[data-testid=config-row]").dataset.name, text: e.innerText, title: e.title,
+      cut: e.scrollWidth > e.clientWidth, lines: Math.round(e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight)) }))`);
+    const byName = Object.fromEntries(boxes.map((b) => [b.name, b]));
+    assert.equal(byName["max.message.bytes"]?.text, "1048588 bytes", JSON.stringify(boxes));
+    for (const box of boxes) {
+      assert.ok(!box.cut || box.title === box.text, JSON.stringify(box));
+      assert.equal(box.lines, 1, JSON.stringify(box));
+    }
+    // Typing the current value again leaves no change behind.
+    await type(`${configRow("retention.ms")} input`, retention);
+    await driver.waitFor(async () => !(await exists("[data-testid=config-review-button]")));
+  });
+
   it("creates, refuses a duplicate inside the dialog, shows internal topics and deletes", async () => {
     await menuOn(await rowIn("i14 rw", "i14 rw"), "manage");
     await driver.waitFor(() => exists("[data-testid=manager-table]"), 20000);

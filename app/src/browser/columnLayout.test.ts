@@ -20,6 +20,7 @@ import {
   type ColumnEntry,
   type VirtualColumn,
 } from "./columnLayout";
+import { columnEntryText } from "./columns/columnText";
 
 const b = (columnId: string, visible = true) => ({ kind: "builtin", columnId, visible });
 const vcol = (id: string, type: VirtualColumn["type"] = "jsonPath", expression = "user.id"): VirtualColumn => ({ id, label: id, type, expression });
@@ -40,11 +41,15 @@ describe("stored layouts", () => {
     ["not JSON", "{"],
     ["no columns array", '{"columns":{}}'],
     ["a null entry", '{"columns":[null]}'],
-    ["an unknown built-in", JSON.stringify({ columns: [b("size")] })],
+    ["a built-in without id", JSON.stringify({ columns: [{ kind: "builtin", visible: true }] })],
+    ["a built-in with an empty id", JSON.stringify({ columns: [b("")] })],
+    ["a built-in whose id is no text", JSON.stringify({ columns: [{ kind: "builtin", columnId: 3, visible: true }] })],
+    ["an entry of an unknown kind", JSON.stringify({ columns: [{ kind: "computed", columnId: "x", visible: true }] })],
     ["visible not a boolean", JSON.stringify({ columns: [{ kind: "builtin", columnId: "key", visible: "yes" }] })],
     ["a virtual column without expression", JSON.stringify({ columns: [{ kind: "virtual", visible: true, column: { id: "a", label: "a", type: "jsonPath" } }] })],
     ["a virtual column of an unknown type", JSON.stringify({ columns: [{ kind: "virtual", visible: true, column: { ...vcol("a"), type: "regex" } }] })],
     ["a built-in twice", JSON.stringify({ columns: [b("key"), b("key")] })],
+    ["an unknown built-in twice", JSON.stringify({ columns: [b("headers"), b("headers", false)] })],
     ["a virtual id twice", JSON.stringify({ columns: [v("a"), v("a")] })],
   ])("reads a layout that is %s as unusable", (_name, text) => {
     expect(parseStoredLayout(text)).toBeNull();
@@ -93,6 +98,36 @@ describe("layout actions", () => {
     store.set(resetColumnLayoutAtom, target);
     expect(stored()).toBeNull();
     expect(store.get(columnLayoutAtom("tab1"))).toEqual(defaultColumnLayout);
+  });
+
+  it("keeps a built-in of another version in its place, shows it by its id and writes it back unchanged", () => {
+    const kept = { kind: "virtual", column: { id: "5b0c7c52-8f0e-4f43-9d5e-0c1a2b3c4d5e", label: "Kept", type: "jsonPath", expression: "user.id" }, visible: true };
+    const original = { columns: [b("timestamp"), { kind: "builtin", columnId: "headers", visible: true }, kept, b("value")] };
+    localStorage.setItem(key, JSON.stringify(original));
+    store.set(loadColumnLayoutAtom, target);
+    const layout = store.get(columnLayoutAtom("tab1"));
+    expect(layoutIds()).toEqual(["timestamp", "headers", `v:${kept.column.id}`, "value", "offset", "key", "badges", "partition"]);
+    expect(layout.columns.map(columnEntryText).slice(0, 3)).toEqual([
+      { label: "Time", description: "Message timestamp (CREATE_TIME or LOG_APPEND_TIME)" },
+      { label: "headers", description: "" },
+      { label: "Kept", description: "JSON Path: user.id" },
+    ]);
+    // The browser has nothing to draw for it.
+    expect(store.get(visibleColumnsAtom("tab1")).map((c) => (c.kind === "builtin" ? c.columnId : "v"))).toEqual(["timestamp", "v", "value", "offset", "key", "badges"]);
+
+    // The eye of another column writes the whole layout: the stored entries as they were.
+    store.set(toggleColumnVisibilityAtom, { ...target, index: 0 });
+    const written = JSON.parse(stored()!).columns;
+    expect(written.slice(0, 4)).toEqual([b("timestamp", false), ...original.columns.slice(1)]);
+    expect(written.slice(4).map((c: { columnId: string }) => c.columnId)).toEqual(["offset", "key", "badges", "partition"]);
+    store.set(toggleColumnVisibilityAtom, { ...target, index: 0 });
+    expect(JSON.parse(stored()!).columns.slice(0, 4)).toEqual(original.columns);
+
+    // Moved, it keeps its visibility and id; a second tab of the topic reads it back.
+    store.set(moveColumnAtom, { ...target, index: 1, direction: "down" });
+    const other = createStore();
+    other.set(loadColumnLayoutAtom, { ...target, tabId: "tab2" });
+    expect(other.get(columnLayoutAtom("tab2")).columns.slice(0, 3)).toEqual([b("timestamp"), kept, original.columns[1]]);
   });
 
   it("moves nothing and writes nothing past either end", () => {

@@ -5,6 +5,7 @@ import { atomFamily } from "jotai-family";
 import type { KafkaMessage } from "../bridge/types";
 import { compactJsonText, jsonValueTextAt } from "../format/jsonText";
 
+/** The built-in columns this version draws. */
 export type BuiltinColumnId = "timestamp" | "offset" | "key" | "badges" | "partition" | "value";
 
 export interface VirtualColumn {
@@ -15,7 +16,8 @@ export interface VirtualColumn {
 }
 
 export type ColumnEntry =
-  | { kind: "builtin"; columnId: BuiltinColumnId; visible: boolean }
+  // A stored layout may name a built-in of another version: it is kept as it is.
+  | { kind: "builtin"; columnId: string; visible: boolean }
   | { kind: "virtual"; column: VirtualColumn; visible: boolean };
 
 export interface ColumnLayout {
@@ -37,13 +39,19 @@ export const copyOfDefaultLayout = (): ColumnLayout => ({ columns: defaultColumn
 
 export const columnLayoutAtom = atomFamily((_tabId: string) => atom<ColumnLayout>(copyOfDefaultLayout()));
 
-export const visibleColumnsAtom = atomFamily((tabId: string) => atom((get) => get(columnLayoutAtom(tabId)).columns.filter((c) => c.visible)));
+const BUILTIN_IDS: readonly string[] = ["timestamp", "offset", "key", "badges", "partition", "value"];
+
+export const isKnownBuiltin = (id: string): id is BuiltinColumnId => BUILTIN_IDS.includes(id);
+
+// A built-in this version does not know has no heading or cell to draw, so the
+// browser leaves it out; the layout and the dialog keep it.
+export const visibleColumnsAtom = atomFamily((tabId: string) =>
+  atom((get) => get(columnLayoutAtom(tabId)).columns.filter((c) => c.visible && (c.kind === "virtual" || isKnownBuiltin(c.columnId)))),
+);
 
 // ---- storage ----
 
 export const columnLayoutStorageKey = (clusterId: string, topicName: string) => `kafka-columns-${clusterId}:${topicName}`;
-
-const BUILTIN_IDS: readonly BuiltinColumnId[] = ["timestamp", "offset", "key", "badges", "partition", "value"];
 
 const isText = (v: unknown): v is string => typeof v === "string";
 const isRecord = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === "object" && !Array.isArray(v);
@@ -53,7 +61,7 @@ function checkedEntry(raw: unknown): ColumnEntry | null {
   if (!isRecord(raw) || typeof raw.visible !== "boolean") return null;
   if (raw.kind === "builtin") {
     const id = raw.columnId;
-    return BUILTIN_IDS.includes(id as BuiltinColumnId) ? { kind: "builtin", columnId: id as BuiltinColumnId, visible: raw.visible } : null;
+    return isText(id) && id !== "" ? { kind: "builtin", columnId: id, visible: raw.visible } : null;
   }
   if (raw.kind !== "virtual" || !isRecord(raw.column)) return null;
   const { id, label, type, expression } = raw.column;

@@ -21,10 +21,30 @@ function ValueWithHuman({ value, name }: { value: string; name: string }) {
   );
 }
 
-function SettingRow({ entry, editor, readOnly }: { entry: ConfigEntry; editor: ConfigEditorState; readOnly: boolean }) {
+const shownValue = (entry: ConfigEntry, editor: ConfigEditorState) => editor.edits.get(entry.name) ?? entry.value;
+
+// Every row gives its humanised text the width of the longest one in the editor,
+// so the boxes line up and no text is cut; only a text longer than the cap (a
+// typed fraction) wraps.
+const HUMAN_WIDTH_CAP = 32;
+
+function humanWidth(editor: ConfigEditorState): number {
+  let longest = 0;
+  for (const entry of editor.configs) longest = Math.max(longest, humanised(shownValue(entry, editor), entry.name)?.length ?? 0);
+  return Math.min(longest, HUMAN_WIDTH_CAP);
+}
+
+interface SettingRowProps {
+  entry: ConfigEntry;
+  editor: ConfigEditorState;
+  readOnly: boolean;
+  humanChars: number;
+}
+
+function SettingRow({ entry, editor, readOnly, humanChars }: SettingRowProps) {
   const info = topicConfigInfo(entry.name);
   const edit = editor.edits.get(entry.name);
-  const shown = edit ?? entry.value;
+  const shown = shownValue(entry, editor);
   const changed = isChanged(entry, editor.edits);
   const human = humanised(shown, entry.name);
   return (
@@ -65,7 +85,12 @@ function SettingRow({ entry, editor, readOnly }: { entry: ConfigEntry; editor: C
           changed && "border-primary",
         )}
       />
-      <span data-testid="config-human" className="w-20 shrink-0 truncate text-xs text-muted-foreground">
+      <span
+        data-testid="config-human"
+        title={human ?? undefined}
+        style={{ width: `${humanChars}ch` }}
+        className="shrink-0 font-mono text-xs text-muted-foreground [overflow-wrap:anywhere]"
+      >
         {human}
       </span>
       {changed && !readOnly && (
@@ -89,6 +114,7 @@ function SettingRow({ entry, editor, readOnly }: { entry: ConfigEntry; editor: C
 /** The grouped settings, then the failure lines of the last save and the review list. */
 export function ConfigEditorBody({ editor, readOnly }: { editor: ConfigEditorState; readOnly: boolean }) {
   const groups = groupConfigs(editor.configs);
+  const humanChars = humanWidth(editor);
   return (
     <div className="flex flex-col gap-3">
       {groups.map((group) => {
@@ -109,7 +135,7 @@ export function ConfigEditorBody({ editor, readOnly }: { editor: ConfigEditorSta
             {open && (
               <div className="divide-y border-t">
                 {group.entries.map((entry) => (
-                  <SettingRow key={entry.name} entry={entry} editor={editor} readOnly={readOnly} />
+                  <SettingRow key={entry.name} entry={entry} editor={editor} readOnly={readOnly} humanChars={humanChars} />
                 ))}
               </div>
             )}

@@ -122,7 +122,11 @@ function ColumnRow({ entry, index, last, target, editing, onEdit }: ColumnRowPro
               <span className={joinClasses("text-sm font-medium", !entry.visible && "text-muted-foreground line-through opacity-60")} data-testid="column-label">
                 {label}
               </span>
-              {virtual && <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground uppercase">{virtualTypeLabel(virtual.type)}</span>}
+              {virtual && (
+                <span className="rounded bg-muted px-1.5 text-[10px] text-muted-foreground" data-testid="column-type-chip">
+                  {virtualTypeLabel(virtual.type)}
+                </span>
+              )}
             </div>
             {description !== "" && <div className={joinClasses("truncate text-xs text-muted-foreground", virtual && "font-mono")}>{description}</div>}
           </div>

@@ -1,4 +1,4 @@
-import type { BuiltinColumnId, ColumnEntry } from "../columnLayout";
+import { isKnownBuiltin, type BuiltinColumnId, type ColumnEntry } from "../columnLayout";
 
 const builtinTexts: Record<BuiltinColumnId, { label: string; description: string }> = {
   timestamp: { label: "Time", description: "Message timestamp (CREATE_TIME or LOG_APPEND_TIME)" },
@@ -16,5 +16,6 @@ export function columnEntryText(entry: ColumnEntry): { label: string; descriptio
   if (entry.kind === "virtual") {
     return { label: entry.column.label, description: `${virtualTypeLabel(entry.column.type)}: ${entry.column.expression}` };
   }
-  return Object.hasOwn(builtinTexts, entry.columnId) ? builtinTexts[entry.columnId] : { label: entry.columnId, description: "" };
+  // A built-in of another version is shown by its id.
+  return isKnownBuiltin(entry.columnId) ? builtinTexts[entry.columnId] : { label: entry.columnId, description: "" };
 }
