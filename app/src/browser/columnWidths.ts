@@ -1,6 +1,6 @@
 // One width per column of the message list, shared by the heading line and
 // every row, so that a column reads straight down whatever each row holds.
-import type { BuiltinColumnId, ColumnEntry } from "./columnLayout";
+import { isKnownBuiltin, type BuiltinColumnId, type ColumnEntry } from "./columnLayout";
 
 /** The chevron in front of each row, and the empty heading above it. */
 export const CHEVRON_WIDTH = 12;
@@ -24,7 +24,8 @@ const builtinWidths: Record<Exclude<BuiltinColumnId, "value">, number> = {
 
 /** The column's width in pixels, or null for the value column, which takes the rest. */
 export function columnWidth(entry: ColumnEntry): number | null {
-  if (entry.kind === "virtual") return VIRTUAL_COLUMN_WIDTH;
+  // A built-in column of another version, were it ever drawn, gets a virtual column's box.
+  if (entry.kind === "virtual" || !isKnownBuiltin(entry.columnId)) return VIRTUAL_COLUMN_WIDTH;
   return entry.columnId === "value" ? null : builtinWidths[entry.columnId];
 }
 
