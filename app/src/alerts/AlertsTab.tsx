@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { Bell, BellOff, Eye, FileCode, Pencil, Plus, Trash2 } from "lucide-react";
 import { kafkaListTopics } from "../bridge/commands";
-import type { PendingConfirm } from "../connection/clusterConnection";
+import type { PendingConfirm } from "../ui/ConfirmDialog";
 import { describeConditions, useAlertStore } from "../query/alertStore";
 import type { AlertCondition, AlertDefinition, TriggeredAlert } from "../query/types";
 import { useTabStore } from "../stores/tabStore";

@@ -4,11 +4,11 @@ import { MessageDetailsDialog } from "../browser/MessageDetailsDialog";
 import type { KafkaMessage } from "../bridge/types";
 import { useAlertStore } from "../query/alertStore";
 import type { TriggeredAlert } from "../query/types";
-import { cut } from "../results/resultRows";
+import { cut } from "../format/cut";
 import { Button, WithTooltip, joinClasses } from "../ui";
 import { type TriggeredFilter, alertNameOf, triggeredOf } from "./alertLists";
-import { relativeTime, shortDate } from "./relativeTime";
-import { useNow } from "./useNow";
+import { relativeTime, shortDate } from "../format/relativeTime";
+import { useNow } from "../format/useNow";
 
 const NO_TRIGGERED: TriggeredAlert[] = [];
 

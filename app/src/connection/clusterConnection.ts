@@ -8,16 +8,10 @@ import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
 import { pageLog } from "./pageLog";
 import { readStoredPassword } from "./storedCredentials";
+import type { PendingConfirm } from "../ui/ConfirmDialog";
 
 const CATEGORY = "connection";
 
-export interface PendingConfirm {
-  title: string;
-  message: string;
-  confirmLabel: string;
-  danger: boolean;
-  onConfirm: () => void | Promise<void>;
-}
 
 export interface NavigatorHooks {
   setExpanded: (nodeId: string, expanded: boolean) => void;

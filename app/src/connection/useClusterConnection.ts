@@ -8,10 +8,8 @@ import {
   removeCluster,
   removeConfirmation,
   type NavigatorHooks,
-  type PendingConfirm,
 } from "./clusterConnection";
-
-export type { PendingConfirm } from "./clusterConnection";
+import type { PendingConfirm } from "../ui/ConfirmDialog";
 
 export interface ClusterConnectionOptions {
   setExpanded: (nodeId: string, expanded: boolean) => void;

@@ -4,7 +4,8 @@ import { Virtuoso } from "react-virtuoso";
 import type { KafkaMessage } from "../bridge/types";
 import { prettyJsonText } from "../format/jsonText";
 import { evaluateCondition, type ConditionNode } from "../query";
-import { cut, timeOfDay } from "./inlineFormat";
+import { timeOfDay } from "./inlineFormat";
+import { cut } from "../format/cut";
 import { DEFAULT_RESULT_HEIGHT } from "./inlineZones";
 
 export interface InlineResultProps {

@@ -7,7 +7,3 @@ export function timeOfDay(timestamp: string): string {
   if (Number.isNaN(t.getTime())) return timestamp;
   return `${two(t.getHours())}:${two(t.getMinutes())}:${two(t.getSeconds())},${String(t.getMilliseconds()).padStart(3, "0")}`;
 }
-
-export function cut(text: string, max: number): string {
-  return text.length > max ? `${text.slice(0, max)}...` : text;
-}

@@ -43,7 +43,7 @@ import {
 import { joinClasses } from "../ui/joinClasses";
 import { useTabStore } from "../stores/tabStore";
 import { useClusterStore } from "../stores/clusterStore";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { nodeStateAtom, type NodeState } from "./treeAtoms";
 import { nodeBadge, type BadgeTone } from "./treeNodes";
 import type { MenuItem } from "./treeActions";

@@ -9,8 +9,8 @@ import { useTabStore } from "../stores/tabStore";
 import { activeConsumersAtom, unregisterConsumerAtom } from "../stores/consumerAtoms";
 import { watchListChanges } from "../bridge/listChanges";
 import { useClusterConnection } from "../connection/useClusterConnection";
-import type { PendingConfirm } from "../connection/clusterConnection";
-import type { TreeNode } from "./treeNode";
+import type { PendingConfirm } from "../ui/ConfirmDialog";
+import type { TreeNode } from "../stores/treeNode";
 import {
   clearClusterTreeAtom,
   expandedNodesAtom,

@@ -1,7 +1,7 @@
 import type * as React from "react";
 import { ChevronDown, ChevronRight, CircleAlert, Folder, type LucideIcon } from "lucide-react";
 import { joinClasses } from "../ui/joinClasses";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { nodeHasChildren, type NodeState } from "./treeAtoms";
 import { TreeSpinner } from "./TreeSpinner";
 

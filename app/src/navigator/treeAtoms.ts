@@ -2,7 +2,7 @@
 import { atom } from "jotai";
 import { atomFamily } from "jotai-family";
 import { selectAtom } from "jotai/utils";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { reuseNodes } from "./treeNodes";
 
 export const expandedNodesAtom = atom<Record<string, boolean>>({});

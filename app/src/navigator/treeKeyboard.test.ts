@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { keyAction, visibleNodes, type TreeView } from "./treeKeyboard";
 
 const n = (id: string, hasChildren = false): TreeNode => ({ id, type: "category", name: id, parentId: null, hasChildren, icon: "", metadata: {} });

@@ -1,5 +1,5 @@
 // Keyboard moves over the visible rows of the navigator.
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 
 export interface TreeView {
   expanded: Readonly<Record<string, boolean>>;

@@ -10,7 +10,7 @@ import type { RegisteredConsumer } from "../stores/consumerAtoms";
 import { useAlertStore } from "../query/alertStore";
 import { useQueryFileStore } from "../query/queryFileStore";
 import type { QueryFile } from "../query/types";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import {
   buildActiveConsumerNode,
   buildAlertDefinitionNode,

@@ -13,7 +13,7 @@ import {
   nodeBadge,
 } from "./treeNodes";
 import { cluster } from "../connection/testBridge";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 
 const topic = (name: string, isInternal = false) => ({ name, partitionCount: 3, replicationFactor: 1, isInternal });
 const browserTab = (id: string, clusterId: string, topicName: string): Tab => ({

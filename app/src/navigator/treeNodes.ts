@@ -6,7 +6,7 @@ import type { RegisteredConsumer } from "../stores/consumerAtoms";
 import type { Tab } from "../stores/tabStore";
 import { parseDsl, getAlertStatements } from "../query/parser";
 import type { AlertDefinition, LegacyAlert, QueryFile, TriggeredAlert } from "../query/types";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { sortInSlices } from "./sliceSort";
 
 export type CategoryType = "queryEditor" | "consumers" | "topics" | "consumerGroups" | "brokers" | "alerts";

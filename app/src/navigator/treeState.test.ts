@@ -26,7 +26,7 @@ import { startTreeUpkeep, CONSUMER_LIST_DEBOUNCE_MS } from "./treeUpkeep";
 import { connectedClusterIds } from "./treeLoaders";
 import { watchListChanges } from "../bridge/listChanges";
 import { kafkaCreateTopic, kafkaDeleteTopic } from "../bridge/commands";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import type { AlertDefinition } from "../query/types";
 
 const names = (nodes: TreeNode[] | undefined) => nodes?.map((n) => n.name);

@@ -3,7 +3,7 @@
 import type { ListChange } from "../bridge/listChanges";
 import type { RegisteredConsumer } from "../stores/consumerAtoms";
 import type { Tab } from "../stores/tabStore";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { buildOpenTabNodes, topicNodeId } from "./treeNodes";
 
 export const CONSUMER_LIST_DEBOUNCE_MS = 1000;

@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { useStore } from "jotai";
-import type { TreeNode } from "./treeNode";
+import type { TreeNode } from "../stores/treeNode";
 import { expandedNodesAtom, focusNodeAtom, focusedNodeIdAtom, nodeChildrenAtom, setExpandedAtom } from "./treeAtoms";
 import { keyAction, visibleNodes } from "./treeKeyboard";
 

@@ -4,8 +4,8 @@ import { useQueryFileStore } from "../query/queryFileStore";
 import type { QueryFile } from "../query/types";
 import { useTabStore } from "../stores/tabStore";
 import { Button, Table, TableBody, TableCell, TableHead, TableHeader, TableRow, WithTooltip } from "../ui";
-import { germanDateTime, germanDateTimeSeconds, relativeTime } from "../alerts/relativeTime";
-import { useNow } from "../alerts/useNow";
+import { germanDateTime, germanDateTimeSeconds, relativeTime } from "../format/relativeTime";
+import { useNow } from "../format/useNow";
 import { overviewRows } from "./overviewRows";
 
 const NO_FILES: QueryFile[] = [];

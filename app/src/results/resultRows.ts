@@ -1,11 +1,8 @@
 import type { KafkaMessage } from "../bridge/types";
 import { prettyJsonText } from "../format/jsonText";
-import { germanDateTimeSeconds } from "../alerts/relativeTime";
+import { cut } from "../format/cut";
+import { germanDateTimeSeconds } from "../format/relativeTime";
 
-/** The first `n` characters and "..." when the text is longer. */
-export function cut(text: string, n: number): string {
-  return text.length > n ? `${text.slice(0, n)}...` : text;
-}
 
 /** A message time as 16.12.2026, 14:03:05; a time that does not read as one unchanged. */
 export function messageTime(timestamp: string): string {

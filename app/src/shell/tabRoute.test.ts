@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { routeTab } from "./tabRoute";
 import { useTabStore, type Tab, type TabMetadata } from "../stores/tabStore";
-import type { TreeNode } from "../navigator/treeNode";
+import type { TreeNode } from "../stores/treeNode";
 
 const tab = (type: string, title: string, metadata?: TabMetadata): Tab =>
   ({ id: "tab-1", clusterId: "c1", nodeId: "n", title, icon: "File", type, isDirty: false, closable: true, hasActiveConsumer: false, metadata }) as Tab;

@@ -3,7 +3,7 @@ import { useTabStore } from "./tabStore";
 import { tabIconFor } from "./tabTables";
 import { tabStripView } from "./tabStrip";
 import type { ClusterConnectionState, PageCluster } from "./clusterStore";
-import type { TreeNode } from "../navigator/treeNode";
+import type { TreeNode } from "./treeNode";
 
 const s = () => useTabStore.getState();
 const titles = () => s().tabs.map((t) => t.title);

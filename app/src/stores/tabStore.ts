@@ -1,19 +1,6 @@
 import { create } from "zustand";
-import type { TreeNode } from "../navigator/treeNode";
-import { nodeTypeToTabType, tabIconFor } from "./tabTables";
-
-export type TabType =
-  | "topic"
-  | "topicBrowser"
-  | "consumerGroup"
-  | "broker"
-  | "dashboard"
-  | "manage"
-  | "alerts"
-  | "triggeredAlerts"
-  | "queryEditor"
-  | "queryFilesOverview"
-  | "results";
+import type { TreeNode } from "./treeNode";
+import { nodeTypeToTabType, tabIconFor, type TabType } from "./tabTables";
 
 export interface TabMetadata {
   topicName?: string;

@@ -1,5 +1,17 @@
-import type { TabType } from "./tabStore";
-import type { TreeNodeType } from "../navigator/treeNode";
+import type { TreeNodeType } from "./treeNode";
+
+export type TabType =
+  | "topic"
+  | "topicBrowser"
+  | "consumerGroup"
+  | "broker"
+  | "dashboard"
+  | "manage"
+  | "alerts"
+  | "triggeredAlerts"
+  | "queryEditor"
+  | "queryFilesOverview"
+  | "results";
 
 /** Which tab a tree node opens; nodes not listed open none. */
 export const nodeTypeToTabType: Partial<Record<TreeNodeType, TabType>> = {

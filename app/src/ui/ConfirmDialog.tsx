@@ -1,4 +1,3 @@
-import type { PendingConfirm } from "../connection/clusterConnection";
 import {
   AlertDialog,
   AlertDialogAction,
@@ -10,6 +9,15 @@ import {
   AlertDialogTitle,
 } from "./alert-dialog";
 import { buttonClasses } from "./button";
+
+/** A confirmation waiting for the user. */
+export interface PendingConfirm {
+  title: string;
+  message: string;
+  confirmLabel: string;
+  danger: boolean;
+  onConfirm: () => void | Promise<void>;
+}
 
 /** A pending confirmation; dismissing it cancels. */
 export function ConfirmDialog({
