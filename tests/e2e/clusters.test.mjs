@@ -105,17 +105,17 @@ describe("saved clusters and local storage survive a restart", () => {
   });
 
   it("tells on the row and in the cluster dialog that a stored password sits in a locked keyring", async () => {
-    const name = "hkey locked";
-    const secret = "hkey-behind-the-lock";
+    const name = "Locked keyring";
+    const secret = "behind-the-lock";
     const reason = "the stored password could not be read: the keyring is locked";
     const saved = await driver.invoke("kafka_save_cluster", {
       name,
       bootstrapServers: ["127.0.0.1:1"],
       authMethod: "SASL_PLAIN",
-      authConfig: { type: "Sasl", username: "hkey" },
+      authConfig: { type: "Sasl", username: "locked-user" },
     });
     const id = saved.value.clusterId;
-    const stored = await driver.invoke("store_credential", { serviceKey: `kafka:sasl:${id}`, account: "hkey@127.0.0.1:1", secret });
+    const stored = await driver.invoke("store_credential", { serviceKey: `kafka:sasl:${id}`, account: "locked-user@127.0.0.1:1", secret });
     assert.equal(stored.ok, true, JSON.stringify(stored));
     const block = `[data-testid=cluster-block][data-cluster-name="${name}"]`;
     const attr = (css, a) => driver.execute("return document.querySelector(arguments[0])?.getAttribute(arguments[1]) ?? null", css, a);

@@ -257,8 +257,8 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   });
 
   describe("completion order, lens counts and signs, and the result box's width", () => {
-    const live = `hedt-live-${process.pid}`;
-    const paused = `hedt-paused-${process.pid}`;
+    const live = `lens-live-${process.pid}`;
+    const paused = `lens-paused-${process.pid}`;
     const countOf = (titles) => {
       const m = titles.map((t) => /^■ Stop \| (\d+) messages?$/.exec(t)).find(Boolean);
       return m ? Number(m[1]) : null;
@@ -299,9 +299,9 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
       // About fifty messages a second, published by the program itself: the page's counts
       // change several times between two lens redraws.
       await driver.execute(
-        `window.hedtSent = 0;
-         window.hedtFeed = setInterval(() => {
-           window.hedtSent++;
+        `window.lensFeedSent = 0;
+         window.lensFeed = setInterval(() => {
+           window.lensFeedSent++;
            window.orvane.invoke('kafka_publish_message', { clusterId: arguments[0], request: { topicName: arguments[1], value: 'tick', headers: [] } });
          }, 20);`,
         clusterId,
@@ -309,13 +309,13 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
       );
       try {
         const stuck = (seen) => async () =>
-          assert.fail(`the lens stayed at ${seen} while ${await driver.execute("return window.hedtSent")} messages went out: ${JSON.stringify(await lensTitles())}`);
+          assert.fail(`the lens stayed at ${seen} while ${await driver.execute("return window.lensFeedSent")} messages went out: ${JSON.stringify(await lensTitles())}`);
         let seen = countOf(await waitLens((t) => countOf(t) !== null, 10000).catch(stuck(0)));
         for (let i = 0; i < 3; i++) {
           seen = countOf(await waitLens((t) => (countOf(t) ?? 0) > seen, 5000).catch(stuck(seen)));
         }
       } finally {
-        await driver.execute("clearInterval(window.hedtFeed)");
+        await driver.execute("clearInterval(window.lensFeed)");
       }
       await clickLens("■ Stop");
       await waitLens((t) => t.includes("▶ Run"));

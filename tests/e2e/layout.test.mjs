@@ -21,10 +21,10 @@ describe("layout of the browser, the details and the manager", { skip: envFile ?
   let clusterId;
   const bootstrap = envFile ? readBrokerEnv().ORVANE_BROKER_PLAINTEXT : "";
   const run = `${process.pid}-${Date.now()}`;
-  const cluster = "hcol layout";
-  const cols = `hcol-cols-${run}`;
+  const cluster = "Layout";
+  const cols = `layout-cols-${run}`;
   // 249 characters, the longest name Kafka takes, without a place to break a line.
-  const long = `hcol-long-${run}-`.padEnd(249, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  const long = `layout-long-${run}-`.padEnd(249, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
   before(async () => {
     profile = newProfile();

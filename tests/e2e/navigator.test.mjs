@@ -512,7 +512,7 @@ describe("the cluster navigator", () => {
     if (noBroker) return t.skip(noBroker);
     const clusterId = await freshCluster();
     await closeTabs();
-    const name = "hnav-first";
+    const name = "first-topic";
     await waitCategory("Topics", { badge: null, opens: false });
 
     await pointer(await categoryRef("Topics"), 2);
@@ -537,7 +537,7 @@ describe("the cluster navigator", () => {
     if (noBroker) return t.skip(noBroker);
     const clusterId = await freshCluster();
     await closeTabs();
-    const topicName = "hnav-alerted";
+    const topicName = "alerted-topic";
     const made = await driver.invoke("kafka_create_topic", { clusterId, topicName, numPartitions: 1, replicationFactor: 1 });
     assert.ok(made.ok || /TopicAlreadyExists/.test(made.error?.message), JSON.stringify(made));
     await waitCategory("Alerts", { badge: null, opens: false });
@@ -545,7 +545,7 @@ describe("the cluster navigator", () => {
     await pointer(await categoryRef("Alerts"), 1, 2);
     await click("[data-testid=tree-menu-createAlert]");
     await driver.waitFor(() => exists("[data-testid=alert-builder]"));
-    await type("[data-testid=alert-name]", "hnav-watch");
+    await type("[data-testid=alert-name]", "watch");
     // The kit's select and menu may close again under a driven pointer: try until the choice took.
     const option = `[data-testid=alert-topic-option][data-topic="${topicName}"]`;
     await driver.waitFor(async () => {
@@ -577,9 +577,9 @@ describe("the cluster navigator", () => {
 
     await waitCategory("Alerts", { badge: "1", opens: true });
     await expandCategory("Alerts");
-    await waitRows(`alert:${clusterId}:`, [["hnav-watch", "enabled"]]);
+    await waitRows(`alert:${clusterId}:`, [["watch", "enabled"]]);
     await click("[data-testid=alert-toggle]");
-    await waitRows(`alert:${clusterId}:`, [["hnav-watch", "disabled"]]);
+    await waitRows(`alert:${clusterId}:`, [["watch", "disabled"]]);
     await click("[data-testid=alert-delete]");
     await confirm();
     await waitCategory("Alerts", { badge: null, opens: false });
