@@ -158,7 +158,13 @@ describe("topic details and the topic manager", { skip: broker ? false : "ORVANE
     await driver.waitFor(async () => (await textOf("[data-testid=topic-title]")) === detailsTopic, 20000);
     await click("[data-testid=tab-config]");
     await driver.waitFor(() => exists(configRow("max.message.bytes")), 20000);
-    const retention = await driver.execute("return document.querySelector(arguments[0]).value", `${configRow("retention.ms")} input`);
+    // The box shows the broker's value once the editor has (re)loaded it; that value is typed back at the end.
+    const configs = ok(await driver.invoke("kafka_get_topic_config", { clusterId: rw, topicName: detailsTopic })).configs;
+    const retention = configs.find((c) => c.name === "retention.ms").value;
+    await driver.waitFor(
+      async () => (await driver.execute("return document.querySelector(arguments[0]).value", `${configRow("retention.ms")} input`)) === retention,
+      20000,
+    );
     await type(`${configRow("retention.ms")} input`, "9223372036854775806");
     await driver.waitFor(async () => (await textOf(`${configRow("retention.ms")} [data-testid=config-human]`)) === "9223372036854775806ms");
     // Each humanised text on one line, within its box; a text the box must wrap or cut carries itself as tooltip.
