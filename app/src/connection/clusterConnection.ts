@@ -12,7 +12,6 @@ import type { PendingConfirm } from "../ui/ConfirmDialog";
 
 const CATEGORY = "connection";
 
-
 export interface NavigatorHooks {
   setExpanded: (nodeId: string, expanded: boolean) => void;
   clearClusterData: (clusterId: string) => void;
