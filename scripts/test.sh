@@ -42,7 +42,11 @@ start_brokers() {
 
 # Bounds that keep a hung suite from eating CI's whole budget.
 page_tests() { (cd app && timeout 600 npx vitest run --reporter=dot); }
-e2e_tests() { (cd tests/e2e && ORVANE_BINARY="$root/$build/orvane" timeout -k 10 1500 "$root/scripts/with-keyring.sh" node --test --test-concurrency=1 --test-timeout=600000 --test-reporter=spec); }
+# Under Xvfb the web view composites with software GL, and on a loaded machine
+# WebKit's compositor thread has aborted mid-journey (twice in about twenty
+# editor journeys). The journeys check the page, not how it is composited, so
+# they run with compositing off; the window benchmarks keep it on.
+e2e_tests() { (cd tests/e2e && WEBKIT_DISABLE_COMPOSITING_MODE=1 ORVANE_BINARY="$root/$build/orvane" timeout -k 10 1500 "$root/scripts/with-keyring.sh" node --test --test-concurrency=1 --test-timeout=600000 --test-reporter=spec); }
 broker_tests() { timeout -k 10 1200 "$build/orvane_broker_tests" --gtest_brief=1; }
 
 t_all=$SECONDS

@@ -187,11 +187,7 @@ describe("alerts and query files", { skip: broker ? false : "ORVANE_BROKER_ENV i
     await driver.execute("localStorage.setItem(arguments[0], arguments[1])", `kafka-query-files-${clusterId}`, JSON.stringify(files));
     await showTab(`${clusterName} Query Files`);
     await click("[data-testid=query-file-row][data-file-name=query-2] td");
-    const lens = await driver.waitFor(
-      () => driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent.startsWith('▶ Run')) ?? null"),
-      20000,
-    );
-    await driver.click(idOf(lens));
+    await driver.clickLens("▶ Run");
     await driver.waitFor(() => exists("[data-testid=inline-result-live]"), 20000);
     // Live means the consumer stands at the topic's end: what is written now is read.
     const consumerId = await driver.execute("return document.querySelector('[data-testid=inline-result]').dataset.consumerId");

@@ -46,12 +46,7 @@ describe("the query editor", { skip: broker ? false : "ORVANE_BROKER_ENV is not 
   const storedFiles = () => driver.execute("return JSON.parse(localStorage.getItem('kafka-query-files-' + arguments[0]) ?? '[]')", clusterId);
   const storedContent = async () => (await storedFiles()).find((f) => f.id === fileId)?.content;
   const lensTitles = () => driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].map((a) => a.textContent)");
-  const clickLens = async (title) => {
-    const ref = await driver.waitFor(() =>
-      driver.execute("return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent.startsWith(arguments[0])) ?? null", title),
-    );
-    await driver.click(idOf(ref));
-  };
+  const clickLens = (title) => driver.clickLens(title);
   const waitLens = (pred, timeout = 20000) =>
     driver.waitFor(async () => {
       const titles = await lensTitles();

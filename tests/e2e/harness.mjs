@@ -312,3 +312,20 @@ Driver.prototype.type = async function (css, text, index = 0) {
     index,
   );
 };
+
+// Code lenses are drawn anew whenever a running query's count moves, so the
+// link found may be replaced before the click lands: find it and click again
+// until a click takes. A link gone after a tried click means that click took.
+Driver.prototype.clickLens = function (title, timeout = 20000) {
+  let tried = false;
+  return this.waitFor(async () => {
+    const ref = await this.execute(
+      "return [...document.querySelectorAll('.codelens-decoration a')].find((a) => a.textContent.startsWith(arguments[0])) ?? null",
+      title,
+    );
+    if (!ref) return tried;
+    tried = true;
+    await this.click(Object.values(ref)[0]);
+    return true;
+  }, timeout);
+};
