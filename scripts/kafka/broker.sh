@@ -344,7 +344,9 @@ wait_ready() {
   while :; do
     ok=1
     for n in "$@"; do
-      if ! node_pid "$n" >/dev/null; then
+      # Just launched, the pid may not have become java yet (its command line is
+      # still the shell's): only a process that is gone has exited.
+      if ! node_pid "$n" >/dev/null && ! kill -0 "$(cat "$(node_pid_file "$n")" 2>/dev/null)" 2>/dev/null; then
         log "node $n exited while starting; last lines of $(node_dir "$n")/kafka.log:"
         tail -n 40 "$(node_dir "$n")/kafka.log" >&2 || true
         return 1
