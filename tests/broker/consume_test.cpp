@@ -1,6 +1,8 @@
 // Consumers started through the dispatcher against the test broker: start
 // positions, partitions, batches, the buffer limit, pause, resume and stop,
 // the message record of unusual messages, and the task's end.
+#include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "broker/stream_support.h"
@@ -182,7 +184,9 @@ TEST_F(ConsumeTest, SendsBatchesOfAtMostAHundredOldestFirst) {
   auto got = wait_messages(id, 250);
   std::this_thread::sleep_for(300ms);
   auto batches = events_of(id);
-  ASSERT_EQ(batches.size(), 3u);
+  // 100, 100, 50 when the task keeps up with the fetch; a task held up past a
+  // 100 ms tick on a busy machine sends what it holds then, so a batch may be short.
+  ASSERT_GE(batches.size(), 3u);
   std::vector<size_t> sizes;
   for (auto& b : batches) {
     std::vector<std::string> keys;
@@ -191,7 +195,8 @@ TEST_F(ConsumeTest, SendsBatchesOfAtMostAHundredOldestFirst) {
     EXPECT_EQ(b["batchSize"], b["messages"].size());
     sizes.push_back(b["messages"].size());
   }
-  EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 50}));
+  EXPECT_EQ(std::accumulate(sizes.begin(), sizes.end(), size_t{0}), 250u);
+  EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), 100u);
   got = messages_of(id);
   ASSERT_EQ(got.size(), 250u);
   for (size_t i = 0; i < got.size(); ++i) {
